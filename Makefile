@@ -1,0 +1,34 @@
+# kov: `make` builds, `make run` builds and starts the reader in the issue
+# folder, `make test` builds both flavours and runs every test.
+BUILD := build
+SAN   := build-san
+JOBS  ?= $(shell nproc)
+
+.PHONY: all run test deps configure fuzz bench clean
+
+all: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+deps:
+	@sh tools/setup-deps.sh
+
+configure: deps
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+run: all
+	cd $(BUILD)/issue && ./kov
+
+test: all
+	@test -f $(SAN)/CMakeCache.txt || cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON
+	cmake --build $(SAN) -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(SAN) && ctest --output-on-failure -j$(JOBS)
+
+fuzz: all
+	cd $(BUILD) && ctest --output-on-failure -L fuzz-long
+
+bench: all
+	$(BUILD)/bench/kov_bench
+
+clean:
+	rm -rf $(BUILD) $(SAN)

@@ -1,0 +1,57 @@
+// The narrow interface between the console model and what lies under it:
+// the terminal, or the scripted test backend. Only backends touch a file
+// descriptor or a clock; the console asks them for time, waits and input.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace kov {
+
+// Time since the backend started. Never a bare integer.
+using Duration = std::chrono::nanoseconds;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Monotonic time since the backend started.
+  virtual Duration Now() = 0;
+
+  // Lets time pass until `until` (a delay, or the pace of standard output).
+  // Frames are presented and input is gathered meanwhile.
+  virtual void WaitUntil(Duration until) = 0;
+
+  // Gathers input that has arrived, without blocking. When `idle` is true,
+  // the program found nothing and drew nothing since its previous poll, so
+  // the backend may wait a little for input instead of letting it spin.
+  virtual void Poll(bool idle) = 0;
+
+  // Blocks until at least one input event has been delivered (getch).
+  virtual void WaitForInput() = 0;
+
+  // Whether the mouse driver counts as installed.
+  virtual bool MousePresent() = 0;
+
+  // Runs `path` from the current directory with `argv` (null-terminated)
+  // and waits for it. Returns its exit status, or -1 when it cannot start.
+  virtual int Spawn(const char* path, const char* const argv[]) = 0;
+
+  // Free memory in bytes (far heap, near heap), clamped to 32 bits.
+  virtual std::uint32_t FreeMemory(bool far_heap) = 0;
+};
+
+// Installs the backend the console runs on (not owned). Null detaches.
+void SetBackend(Backend* backend);
+Backend* CurrentBackend();
+
+// Input the backends deliver into the console model.
+// A DOS key code: a plain key gives one code, an extended key two (0, scan).
+void DeliverKey(std::uint8_t code);
+// A mouse report in driver units (8 per cell) with the button mask.
+// Reports feed the mouse driver model.
+void DeliverMouse(int x, int y, int buttons);
+// The terminal lost focus: no button can still be down.
+void DeliverFocusLost();
+
+}  // namespace kov

@@ -1,0 +1,68 @@
+// The console operations under the names the program's code uses: text
+// modes, windows, cursor, colours, formatted output, keyboard, delays, the
+// video memory, program launch and the free-memory figures. Standard output
+// (printf, fputc on stdout) reaches the same screen through the ANSI driver
+// once kov::AttachStdout() has run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Text modes for textmode().
+inline constexpr int LASTMODE = -1;
+inline constexpr int C80 = 3;     // 80x25 colour
+inline constexpr int C4350 = 64;  // 80x50 colour, 8x8 font
+
+void textmode(int mode);
+void window(int left, int top, int right, int bottom);
+void clrscr();
+void gotoxy(int x, int y);
+int wherex();
+int wherey();
+void textcolor(int color);
+void textbackground(int color);
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void _setcursortype(int type);  // 0 hidden, 1 solid, 2 normal
+int getch();
+int kbhit();
+void delay(unsigned milliseconds);
+
+// Video memory: the visible screen, 80 cells a row, row-major from the
+// top-left cell; low byte the character, high byte the attribute.
+std::uint16_t* VideoMemory();
+
+// 80x25, 80x50, and the ANSI reset plus console colours 7 on 0.
+void LowRes();
+void HighRes();
+void NormalText();
+
+// Launch in wait mode; the argument list ends with a null pointer.
+inline constexpr int P_WAIT = 0;
+int spawnl(int mode, const char* path, const char* arg0, ...);
+unsigned long coreleft();
+unsigned long farcoreleft();
+
+namespace kov {
+
+struct TextScreen;
+
+// The one screen every output path writes (read by backends and tests).
+TextScreen& Screen();
+
+// Routes the C library's stdout through the ANSI driver (fopencookie);
+// the real stdout is given back by DetachStdout().
+void AttachStdout();
+void DetachStdout();
+
+// Writes bytes to the screen as standard output does: the ANSI driver,
+// at the paced rate of the console driver.
+void WriteStdout(const char* bytes, std::size_t n);
+
+// Resets the whole console model (screen, ANSI driver, keys, pace) to its
+// state at program load. Tests call it between cases.
+void ResetConsole();
+
+// Key codes waiting to be read, without polling the backend.
+int PendingKeys();
+
+}  // namespace kov
