@@ -16,6 +16,8 @@ PointerView CurrentPointer();
 
 // DOS text-mode pointer: the cell's attribute with foreground and
 // background inverted (screen mask 0x77FF, cursor mask 0x7700).
-inline constexpr unsigned char PointerAttr(unsigned char attr) { return attr ^ 0x77; }
+inline constexpr unsigned char PointerAttr(unsigned char attr) {
+  return attr ^ 0x77;
+}
 
 }  // namespace kov

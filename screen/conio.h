@@ -65,4 +65,12 @@ void ResetConsole();
 // Key codes waiting to be read, without polling the backend.
 int PendingKeys();
 
+// Gathers input from the backend as kbhit does (the mouse status reads
+// call it, so that a loop polling only the mouse still sees reports).
+void PollInput();
+
+// The pace of standard output: about 4,800 bytes a second, as a
+// 38,400-baud console driver draws.
+inline constexpr int kStdoutBytesPerSecond = 4800;
+
 }  // namespace kov

@@ -20,6 +20,8 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t cp);
 void AppendUtf8(std::string& out, char32_t cp);
 
 // Appends the UTF-8 form of the glyph of CP437 byte b.
-inline void AppendCp437(std::string& out, std::uint8_t b) { AppendUtf8(out, kCp437[b]); }
+inline void AppendCp437(std::string& out, std::uint8_t b) {
+  AppendUtf8(out, kCp437[b]);
+}
 
 }  // namespace kov

@@ -16,8 +16,12 @@ inline constexpr int kMaxRows = 50;
 inline constexpr std::uint16_t MakeCell(std::uint8_t ch, std::uint8_t attr) {
   return static_cast<std::uint16_t>(ch | (attr << 8));
 }
-inline constexpr std::uint8_t CellChar(std::uint16_t cell) { return cell & 0xFF; }
-inline constexpr std::uint8_t CellAttr(std::uint16_t cell) { return cell >> 8; }
+inline constexpr std::uint8_t CellChar(std::uint16_t cell) {
+  return cell & 0xFF;
+}
+inline constexpr std::uint8_t CellAttr(std::uint16_t cell) {
+  return cell >> 8;
+}
 
 inline constexpr std::uint16_t kBlankCell = MakeCell(' ', 7);
 
@@ -32,7 +36,7 @@ struct Window {
 
 struct TextScreen {
   int rows = 25;  // 25 (mode 3) or 50 (mode 64)
-  std::array<std::uint16_t, kScreenCols * kMaxRows> cells = Blank();
+  std::array<std::uint16_t, kScreenCols* kMaxRows> cells = Blank();
   int cursor_col = 1;    // absolute, 1-based
   int cursor_row = 1;    // absolute, 1-based
   int cursor_shape = 2;  // _setcursortype: 0 hidden, 1 solid, 2 normal

@@ -1,0 +1,10 @@
+// The closing screen.
+#include "screen/conio.h"
+#include "screen/images.h"
+#include "screen/screens.h"
+
+void ShowCloser() {
+  textmode(C80);
+  clrscr();
+  kov::PutImage(CloserImage, 25);
+}

@@ -1,0 +1,334 @@
+// The console model: one text screen that console output, standard output
+// (through the ANSI driver) and video memory writes all change, the key
+// queue the backends fill, and the waits, which the backend carries out.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "screen/ansi_driver.h"
+#include "screen/backend.h"
+#include "screen/conio.h"
+#include "screen/textscreen.h"
+
+namespace kov {
+
+namespace {
+
+// More key codes than this waiting are dropped: a burst of input must not
+// grow memory without bound while the program works through its waits.
+constexpr std::size_t kMaxPendingKeys = 4096;
+
+// Standard output may run ahead of its pace by this much before it waits,
+// so that short writes (an echo, a colour reset) cost nothing.
+constexpr Duration kPaceSlack = std::chrono::milliseconds(10);
+constexpr Duration kPacePerByte = Duration(std::chrono::seconds(1)) / kStdoutBytesPerSecond;
+
+// Stands in until a real backend is installed: no time, no input.
+class NullBackend : public Backend {
+ public:
+  Duration Now() override { return Duration{0}; }
+  void WaitUntil(Duration) override {}
+  void Poll(bool) override {}
+  void WaitForInput() override { throw std::logic_error("kov: input wanted without a backend"); }
+  bool MousePresent() override { return false; }
+  int Spawn(const char*, const char* const[]) override { return -1; }
+  std::uint32_t FreeMemory(bool) override { return 0; }
+};
+
+struct Console {
+  TextScreen screen;
+  AnsiDriver ansi;
+  std::deque<std::uint8_t> keys;
+  bool drop_next_key = false;
+  Duration pace_until{0};
+  // What the program had written when it last polled: a poll after which
+  // nothing changed and nothing was found lets the backend wait.
+  std::uint64_t output_serial = 0;
+  std::uint64_t serial_at_poll = ~std::uint64_t{0};
+  std::vector<std::uint16_t> cells_at_poll;
+};
+
+Console& C() {
+  static Console console;
+  return console;
+}
+
+NullBackend g_null_backend;
+Backend* g_backend = &g_null_backend;
+
+FILE* g_real_stdout = nullptr;
+FILE* g_console_stdout = nullptr;
+
+TextScreen& S() {
+  return C().screen;
+}
+
+// Console output of one byte inside the window, in the console colours.
+void ConsolePut(std::uint8_t ch) {
+  TextScreen& s = S();
+  const Window& w = s.window;
+  switch (ch) {
+    case 0x07:  // BEL
+      return;
+    case 0x08:  // BS
+      if (s.cursor_col > w.left) --s.cursor_col;
+      return;
+    case 0x0A:  // LF: down one row, same column
+      break;
+    case 0x0D:  // CR
+      s.cursor_col = w.left;
+      return;
+    default:
+      s.At(s.cursor_col, s.cursor_row) = MakeCell(ch, s.attr);
+      if (++s.cursor_col <= w.right) return;
+      s.cursor_col = w.left;
+      break;
+  }
+  if (++s.cursor_row > w.bottom) {
+    s.cursor_row = w.bottom;
+    s.ScrollUp(w, s.attr);
+  }
+}
+
+bool ScreenChangedSincePoll() {
+  Console& c = C();
+  const auto& cells = c.screen.cells;
+  const bool same = c.output_serial == c.serial_at_poll && c.cells_at_poll.size() == cells.size() &&
+                    std::memcmp(c.cells_at_poll.data(), cells.data(), sizeof(cells)) == 0;
+  if (!same) {
+    c.cells_at_poll.assign(cells.begin(), cells.end());
+    c.serial_at_poll = c.output_serial;
+  }
+  return !same;
+}
+
+ssize_t CookieWrite(void*, const char* buf, size_t size) {
+  WriteStdout(buf, size);
+  return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
+TextScreen& Screen() {
+  return S();
+}
+
+void SetBackend(Backend* backend) {
+  g_backend = backend ? backend : &g_null_backend;
+}
+Backend* CurrentBackend() {
+  return g_backend == &g_null_backend ? nullptr : g_backend;
+}
+
+void DeliverKey(std::uint8_t code) {
+  Console& c = C();
+  if (c.drop_next_key) {
+    c.drop_next_key = false;
+    return;
+  }
+  if (c.keys.size() >= kMaxPendingKeys) {
+    // Keep extended keys whole: the scan code of a dropped 0 goes too.
+    c.drop_next_key = code == 0;
+    return;
+  }
+  c.keys.push_back(code);
+}
+
+int PendingKeys() {
+  return static_cast<int>(C().keys.size());
+}
+
+void PollInput() {
+  const bool idle = C().keys.empty() && !ScreenChangedSincePoll();
+  g_backend->Poll(idle);
+}
+
+void WriteStdout(const char* bytes, std::size_t n) {
+  Console& c = C();
+  std::size_t sent = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    // Text-mode output: a line feed reaches the console as CR LF.
+    if (bytes[i] == '\n') {
+      c.ansi.Write(c.screen, "\r\n");
+      sent += 2;
+    } else {
+      c.ansi.Write(c.screen, std::string_view(bytes + i, 1));
+      ++sent;
+    }
+  }
+  ++c.output_serial;
+  const Duration now = g_backend->Now();
+  c.pace_until = std::max(c.pace_until, now) + kPacePerByte * static_cast<long>(sent);
+  if (c.pace_until > now + kPaceSlack) g_backend->WaitUntil(c.pace_until - kPaceSlack);
+}
+
+void AttachStdout() {
+  if (g_console_stdout) return;
+  cookie_io_functions_t io{};
+  io.write = CookieWrite;
+  g_console_stdout = fopencookie(nullptr, "w", io);
+  if (!g_console_stdout) return;
+  setvbuf(g_console_stdout, nullptr, _IONBF, 0);
+  g_real_stdout = stdout;
+  stdout = g_console_stdout;
+}
+
+void DetachStdout() {
+  if (!g_console_stdout) return;
+  stdout = g_real_stdout;
+  fclose(g_console_stdout);
+  g_console_stdout = nullptr;
+}
+
+void ResetConsole() {
+  C() = Console{};
+}
+
+}  // namespace kov
+
+using kov::C;
+using kov::S;
+
+void textmode(int mode) {
+  kov::TextScreen& s = S();
+  const int rows = mode == LASTMODE ? s.rows : (mode == C4350 ? 50 : 25);
+  s.SetMode(rows);
+  s.attr = 7;
+  ++C().output_serial;
+}
+
+void window(int left, int top, int right, int bottom) {
+  kov::TextScreen& s = S();
+  if (left < 1 || top < 1 || right > kov::kScreenCols || bottom > s.rows || left > right ||
+      top > bottom) {
+    return;
+  }
+  s.window = {left, top, right, bottom};
+  s.cursor_col = left;
+  s.cursor_row = top;
+}
+
+void clrscr() {
+  kov::TextScreen& s = S();
+  s.Fill(s.window, s.attr);
+  s.cursor_col = s.window.left;
+  s.cursor_row = s.window.top;
+  ++C().output_serial;
+}
+
+void gotoxy(int x, int y) {
+  kov::TextScreen& s = S();
+  const int col = s.window.left + x - 1;
+  const int row = s.window.top + y - 1;
+  if (x < 1 || y < 1 || col > s.window.right || row > s.window.bottom) return;
+  s.cursor_col = col;
+  s.cursor_row = row;
+}
+
+int wherex() {
+  return S().cursor_col - S().window.left + 1;
+}
+int wherey() {
+  return S().cursor_row - S().window.top + 1;
+}
+
+void textcolor(int color) {
+  kov::TextScreen& s = S();
+  s.attr = static_cast<std::uint8_t>((s.attr & 0x70) | (color & 0x8F));
+}
+
+void textbackground(int color) {
+  kov::TextScreen& s = S();
+  s.attr = static_cast<std::uint8_t>((s.attr & 0x8F) | ((color & 0x07) << 4));
+}
+
+int cprintf(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  std::string text;
+  if (n >= static_cast<int>(sizeof small)) {
+    text.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<std::size_t>(n));
+  } else if (n > 0) {
+    text.assign(small, static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  for (char ch : text) kov::ConsolePut(static_cast<std::uint8_t>(ch));
+  ++C().output_serial;
+  return n;
+}
+
+void _setcursortype(int type) {
+  S().cursor_shape = type;
+}
+
+int kbhit() {
+  if (C().keys.empty()) kov::PollInput();
+  return C().keys.empty() ? 0 : 1;
+}
+
+int getch() {
+  kov::Console& c = C();
+  while (c.keys.empty()) kov::g_backend->WaitForInput();
+  const int code = c.keys.front();
+  c.keys.pop_front();
+  return code;
+}
+
+void delay(unsigned milliseconds) {
+  kov::Backend* b = kov::g_backend;
+  b->WaitUntil(b->Now() + std::chrono::milliseconds(milliseconds));
+}
+
+std::uint16_t* VideoMemory() {
+  return S().cells.data();
+}
+
+void LowRes() {
+  textmode(C80);
+}
+void HighRes() {
+  textmode(C4350);
+}
+
+void NormalText() {
+  std::fputs("\033[0;m", stdout);
+  textcolor(7);
+  textbackground(0);
+}
+
+int spawnl(int mode, const char* path, const char* arg0, ...) {
+  (void)mode;  // only the wait mode exists here
+  constexpr int kMaxArgs = 32;
+  const char* argv[kMaxArgs + 1] = {arg0};
+  int n = 1;
+  va_list args;
+  va_start(args, arg0);
+  if (arg0) {
+    while (n < kMaxArgs) {
+      const char* a = va_arg(args, const char*);
+      if (!a) break;
+      argv[n++] = a;
+    }
+  }
+  va_end(args);
+  argv[n] = nullptr;
+  return kov::g_backend->Spawn(path, argv);
+}
+
+unsigned long coreleft() {
+  return kov::g_backend->FreeMemory(false);
+}
+unsigned long farcoreleft() {
+  return kov::g_backend->FreeMemory(true);
+}

@@ -1,0 +1,10 @@
+// The opening screen.
+#include "screen/conio.h"
+#include "screen/images.h"
+#include "screen/screens.h"
+
+void OpenMenu() {
+  textmode(C80);
+  clrscr();
+  kov::PutImage(OpenMenuImage, 25);
+}

@@ -1,0 +1,10 @@
+// The article reader frame.
+#include "screen/conio.h"
+#include "screen/images.h"
+#include "screen/screens.h"
+
+void ShowReader() {
+  textmode(C80);
+  clrscr();
+  kov::PutImage(ReaderImage, 25);
+}

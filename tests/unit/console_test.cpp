@@ -1,0 +1,239 @@
+// The console semantics the program relies on, on the scripted backend.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "screen/conio.h"
+#include "screen/test_backend.h"
+#include "screen/textscreen.h"
+
+namespace kov {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string RowText(int row, int from = 1, int to = kScreenCols) {
+  std::string s;
+  for (int c = from; c <= to; ++c) s += static_cast<char>(CellChar(Screen().At(c, row)));
+  return s;
+}
+
+class ConsoleTest : public testing::Test {
+ protected:
+  TestConsole console_;
+  TestBackend& backend() { return console_.backend(); }
+};
+
+TEST_F(ConsoleTest, CprintfIsWindowRelativeAndWrapsAtTheWindowEdge) {
+  textmode(C80);
+  window(10, 5, 14, 7);
+  textcolor(14);
+  textbackground(1);
+  gotoxy(4, 1);
+  cprintf("%s", "abcd");
+  EXPECT_EQ(RowText(5, 10, 14), "   ab");
+  EXPECT_EQ(RowText(6, 10, 14), "cd   ");
+  EXPECT_EQ(Screen().At(13, 5), MakeCell('a', 0x1E));
+  EXPECT_EQ(wherex(), 3);
+  EXPECT_EQ(wherey(), 2);
+  gotoxy(6, 1);  // outside the window: ignored
+  EXPECT_EQ(wherex(), 3);
+  EXPECT_EQ(RowText(5, 1, 9), "         ");
+}
+
+TEST_F(ConsoleTest, WritingTheBottomRightCellScrollsTheWindow) {
+  textmode(C80);
+  window(1, 1, 3, 2);
+  cprintf("abc");
+  cprintf("de");
+  EXPECT_EQ(RowText(1, 1, 3), "abc");
+  cprintf("f");
+  EXPECT_EQ(RowText(1, 1, 3), "def");
+  EXPECT_EQ(RowText(2, 1, 3), "   ");
+  EXPECT_EQ(RowText(1, 4, 6), "   ");  // outside the window nothing moves
+}
+
+TEST_F(ConsoleTest, NewlineInConsoleOutputKeepsTheColumn) {
+  textmode(C80);
+  gotoxy(5, 2);
+  cprintf("x\ny\rz");
+  EXPECT_EQ(RowText(2, 5, 6), "x ");
+  EXPECT_EQ(RowText(3, 1, 7), "z    y ");
+}
+
+TEST_F(ConsoleTest, NewlineOnStandardOutputIsCarriageReturnAndLineFeed) {
+  textmode(C80);
+  gotoxy(5, 2);
+  std::printf("x\ny");
+  EXPECT_EQ(RowText(2, 5, 5), "x");
+  EXPECT_EQ(RowText(3, 1, 1), "y");
+}
+
+TEST_F(ConsoleTest, StandardOutputIgnoresTheWindowAndScrollsTheWholeScreen) {
+  textmode(C4350);
+  window(20, 20, 30, 25);
+  gotoxy(1, 1);
+  std::printf("A");
+  EXPECT_EQ(CellChar(Screen().At(20, 20)), 'A');
+  window(1, 1, 80, 50);
+  gotoxy(1, 25);
+  for (int i = 0; i < 25; ++i) std::fputc('\n', stdout);
+  EXPECT_EQ(Screen().cursor_row, 50);
+  EXPECT_EQ(CellChar(Screen().At(20, 20)), 'A');  // no scroll yet
+  std::fputc('\n', stdout);
+  EXPECT_EQ(CellChar(Screen().At(20, 19)), 'A');
+}
+
+TEST_F(ConsoleTest, ClrscrFillsTheWindowInTheCurrentColours) {
+  textmode(C80);
+  window(2, 2, 3, 3);
+  textbackground(7);
+  textcolor(0);
+  clrscr();
+  EXPECT_EQ(Screen().At(2, 2), MakeCell(' ', 0x70));
+  EXPECT_EQ(Screen().At(3, 3), MakeCell(' ', 0x70));
+  EXPECT_EQ(Screen().At(4, 3), kBlankCell);
+  EXPECT_EQ(wherex(), 1);
+  EXPECT_EQ(Screen().cursor_col, 2);
+}
+
+TEST_F(ConsoleTest, TextmodeClearsAndResetsTheWindow) {
+  textmode(C80);
+  window(5, 5, 10, 10);
+  textbackground(4);
+  clrscr();
+  textmode(C4350);
+  EXPECT_EQ(Screen().rows, 50);
+  EXPECT_EQ(Screen().window, (Window{1, 1, 80, 50}));
+  EXPECT_EQ(Screen().At(5, 5), kBlankCell);
+  LowRes();
+  EXPECT_EQ(Screen().rows, 25);
+  HighRes();
+  EXPECT_EQ(Screen().rows, 50);
+}
+
+TEST_F(ConsoleTest, InvalidWindowIsIgnored) {
+  textmode(C80);
+  window(5, 5, 10, 10);
+  window(0, 1, 10, 10);
+  window(5, 5, 81, 10);
+  window(5, 20, 10, 26);
+  window(6, 5, 5, 10);
+  EXPECT_EQ(Screen().window, (Window{5, 5, 10, 10}));
+}
+
+TEST_F(ConsoleTest, ControlBytesOtherThanTheFourAreGlyphs) {
+  textmode(C80);
+  cprintf(
+      "a\x07"
+      "b\x08"
+      "c%c%c",
+      0x1B, 0x01);
+  EXPECT_EQ(RowText(1, 1, 4), "ac\x1B\x01");
+}
+
+TEST_F(ConsoleTest, BlinkAndBrightColoursFormTheAttribute) {
+  textmode(C80);
+  textcolor(140);
+  textbackground(0);
+  cprintf("E");
+  EXPECT_EQ(CellAttr(Screen().At(1, 1)), 0x8C);
+  textcolor(15);
+  cprintf("F");
+  EXPECT_EQ(CellAttr(Screen().At(2, 1)), 0x0F);
+}
+
+TEST_F(ConsoleTest, NormalTextResetsBothColours) {
+  textmode(C80);
+  std::printf("\033[1;33;44m");
+  textcolor(12);
+  NormalText();
+  std::printf("a");
+  cprintf("b");
+  EXPECT_EQ(CellAttr(Screen().At(1, 1)), 0x07);
+  EXPECT_EQ(CellAttr(Screen().At(2, 1)), 0x07);
+}
+
+TEST_F(ConsoleTest, StandardOutputKeepsItsOwnColour) {
+  textmode(C80);
+  textcolor(12);
+  std::printf("\033[32mA");
+  cprintf("B");
+  std::printf("C");
+  EXPECT_EQ(CellAttr(Screen().At(1, 1)), 0x02);
+  EXPECT_EQ(CellAttr(Screen().At(2, 1)), 0x0C);
+  EXPECT_EQ(CellAttr(Screen().At(3, 1)), 0x02);
+}
+
+TEST_F(ConsoleTest, VideoMemoryIsTheScreen) {
+  textmode(C4350);
+  VideoMemory()[49 * 80 + 79] = MakeCell('Z', 0x4E);
+  EXPECT_EQ(Screen().At(80, 50), MakeCell('Z', 0x4E));
+}
+
+TEST_F(ConsoleTest, StandardOutputIsPacedShortWritesAreFree) {
+  textmode(C80);
+  std::printf("Y");
+  NormalText();
+  EXPECT_EQ(backend().Now(), Duration{0});
+  const std::string page(4800, 'x');
+  std::fputs(page.c_str(), stdout);
+  const auto ms = std::chrono::duration_cast<milliseconds>(backend().Now()).count();
+  EXPECT_GE(ms, 980);
+  EXPECT_LE(ms, 1010);
+}
+
+TEST_F(ConsoleTest, DelayRunsOnTheVirtualClock) {
+  delay(1000);
+  delay(8);
+  EXPECT_EQ(backend().Now(), milliseconds(1008));
+}
+
+TEST_F(ConsoleTest, ExtendedKeysArriveAsTwoCodes) {
+  backend().ExtKey(milliseconds(5), 72);
+  backend().Key(milliseconds(6), 'y');
+  EXPECT_EQ(getch(), 0);
+  EXPECT_EQ(getch(), 72);
+  EXPECT_EQ(getch(), 'y');
+  EXPECT_EQ(backend().Now(), milliseconds(6));
+  EXPECT_THROW(getch(), ScriptEnd);
+}
+
+TEST_F(ConsoleTest, KbhitSeesKeysOnlyWhenTheyAreDue) {
+  backend().Key(milliseconds(100), 'a');
+  cprintf("drawing");
+  EXPECT_FALSE(kbhit());  // something was drawn: no waiting
+  EXPECT_EQ(backend().Now(), Duration{0});
+  while (!kbhit()) {  // nothing drawn since: idle polls let time pass
+  }
+  EXPECT_EQ(backend().Now(), milliseconds(100));
+  EXPECT_EQ(backend().idle_polls, 20);
+  EXPECT_EQ(getch(), 'a');
+}
+
+TEST_F(ConsoleTest, PendingKeysAreBoundedAndExtendedKeysStayWhole) {
+  for (int i = 0; i < 5000; ++i) {
+    DeliverKey(0);
+    DeliverKey(80);
+  }
+  EXPECT_LE(PendingKeys(), 4096);
+  EXPECT_EQ(PendingKeys() % 2, 0);
+  for (int i = 0; i < PendingKeys(); i += 2) {
+    ASSERT_EQ(getch(), 0);
+    ASSERT_EQ(getch(), 80);
+  }
+}
+
+TEST_F(ConsoleTest, SpawnlPassesTheArgumentVector) {
+  backend().spawn_result = 3;
+  EXPECT_EQ(spawnl(P_WAIT, "KOV2.DAT", "KOV2.DAT", "-Q", "X", nullptr), 3);
+  ASSERT_EQ(backend().spawned.size(), 1u);
+  EXPECT_EQ(backend().spawned[0], (std::vector<std::string>{"KOV2.DAT", "KOV2.DAT", "-Q", "X"}));
+  EXPECT_EQ(farcoreleft(), backend().far_free);
+  EXPECT_EQ(coreleft(), backend().near_free);
+}
+
+}  // namespace
+}  // namespace kov
