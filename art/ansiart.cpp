@@ -1,0 +1,98 @@
+// Playing an art entry and waiting under the "PRESS A KEY" prompt.
+#include "art/ansiart.h"
+
+#include <cstdio>
+
+#include "driver/kov.h"
+#include "menu/draw.h"
+#include "menu/errorline.h"
+#include "menu/menus.h"
+#include "mouse/mouse.h"
+#include "reader/article.h"
+#include "screen/conio.h"
+
+namespace {
+
+constexpr int kSeparator = 0xFA;
+constexpr int kEnd = 0xFF;
+constexpr int kPromptRow = 25;
+constexpr unsigned kPhaseMs = 100;
+
+// The frame around the prompt: ". o O" on the left, "O o ." on the right.
+void Decorations() {
+  struct Mark {
+    int col;
+    int colour;
+    const char* text;
+  };
+  static const Mark kMarks[] = {
+      // col, colour, text
+      {33, 15, "O"}, {47, 15, "O"}, {32, 7, "o"}, {48, 7, "o"}, {31, 8, "."}, {49, 8, "."},
+  };
+  for (const Mark& m : kMarks) {
+    textcolor(m.colour);
+    gotoxy(m.col, kPromptRow);
+    cprintf("%s", m.text);
+  }
+}
+
+void Prompt(int colour) {
+  textcolor(colour);
+  gotoxy(35, kPromptRow);
+  cprintf("PRESS A KEY");
+  delay(kPhaseMs);
+}
+
+// White, light grey, dark grey, light grey; the mouse is read before the
+// first three phases and only the third reading counts.
+void Pulse() {
+  int mx = 0, my = 0, button = 0;
+  do {
+    GetMouseStatus(&mx, &my, &button);
+    Prompt(15);
+    GetMouseStatus(&mx, &my, &button);
+    Prompt(7);
+    GetMouseStatus(&mx, &my, &button);
+    Prompt(8);
+    Prompt(7);
+  } while (!kbhit() && button == 0);
+}
+
+int NotFound() {
+  DrawMainMenu();
+  gotoxy(1, 1);
+  ShowError("cannot find ascii!\n");
+  ShowMouse();
+  return -1;
+}
+
+}  // namespace
+
+void ShowAAscii() {
+  article = EntryNumber();
+  if (ShowAscii() < 0) return;
+  Decorations();
+  _setcursortype(0);
+  Pulse();
+  if (kbhit()) getch();
+  DrawMainMenu();
+  ShowMouse();
+}
+
+int ShowAscii() {
+  textbackground(0);
+  clrscr();
+  LowRes();
+  HideMouse();
+  const long offset = EntryPosition(article);
+  if (!dfp || offset < 0 || std::fseek(dfp, offset, SEEK_SET) != 0) return NotFound();
+  int ch;
+  do {
+    const int c = std::fgetc(dfp);
+    ch = c == EOF ? kEnd : c;
+    if (ch != kSeparator && ch != kEnd) std::fputc(ch, stdout);
+  } while (!kbhit() && ch != kSeparator && ch != kEnd);
+  while (kbhit()) getch();
+  NormalText();
+  return 1;
+}

@@ -1,0 +1,49 @@
+// The picture entry: the viewer program shows the art picture; a failed
+// launch is reported with the free-memory figures.
+#include "art/picture.h"
+
+#include "menu/draw.h"
+#include "menu/errorline.h"
+#include "menu/menus.h"
+#include "mouse/mouse.h"
+#include "screen/conio.h"
+
+int pic = 1;
+
+namespace {
+
+void LaunchFailed() {
+  gotoxy(1, 1);
+  ShowError("KOV2.DAT does not exist, or not enough memory!\r\n");
+  textcolor(12);
+  cprintf("Free Memory: %lu bytes free\r\n", farcoreleft());
+  cprintf("Free Near Memory: %lu bytes free\r\n", coreleft());
+  cprintf("press any key to continue\r\n");
+  textcolor(15);
+  getch();
+}
+
+}  // namespace
+
+void ShowAPic() {
+  if (currentmenu == 2 && currentselect == 1) pic = 1;
+  ShowVGA();
+  NormalText();
+  DrawMainMenu();
+}
+
+void ShowVGA() {
+  int mx = 0, my = 0, button = 0;
+  HideMouse();
+  GetMouseStatus(&mx, &my, &button);
+  if (pic == 1) {
+    const int result = spawnl(P_WAIT, "KOV2.DAT", "KOV2.DAT", "-SUPPRESS", "-Q", "-M",
+                              "320x200x256", "KOV4.DAT", nullptr);
+    if (result == -1) LaunchFailed();
+  }
+  _setcursortype(0);
+  InitMouse();
+  SetMouseMinMaxY(kMainMenuMouseYMin, kMainMenuMouseYMax);
+  SetMousePosition(mx, my);
+  ShowMouse();
+}

@@ -1,0 +1,113 @@
+// The program from start to end: the opening question, the main menu, the
+// closing-picture question, the closing screen and the farewell banner.
+#include "driver/kov.h"
+
+#include "menu/draw.h"
+#include "menu/errorline.h"
+#include "menu/menus.h"
+#include "mouse/mouse.h"
+#include "screen/conio.h"
+#include "screen/screens.h"
+
+const char* datafile1 = "KOV1.DAT";
+FILE* dfp = nullptr;
+int done = 0;
+
+namespace {
+
+// Reads keys until one answers yes or no; echoes the answer as a capital
+// through standard output. Other keys, and each code of an extended key
+// that is not a y or n, are dropped without echo.
+char AskYesNo() {
+  while (true) {
+    const int ch = getch();
+    if (ch == 'y' || ch == 'Y' || ch == 'n' || ch == 'N') {
+      const char answer = (ch == 'y' || ch == 'Y') ? 'Y' : 'N';
+      std::printf("%c", answer);
+      return answer;
+    }
+  }
+}
+
+void OpenDataFile() {
+  dfp = std::fopen(datafile1, "rb");
+  if (dfp) return;
+  std::printf("\n");
+  ShowError("%s data file not found or can't read!\n", datafile1);
+}
+
+void StartMenus() {
+  delay(1000);
+  clrscr();
+  _setcursortype(0);
+  InitVars();
+  Mouse = InitMouse();
+  SetMouseMinMaxY(kMainMenuMouseYMin, kMainMenuMouseYMax);
+  SetMousePosition(8, 16);
+  HighRes();
+  SetMouseMinMaxY(kMainMenuMouseYMin, kMainMenuMouseYMax);
+  SetMousePosition(8, 16);
+  ShowMouse();
+  DrawMainMenu();
+}
+
+void ShutDown() {
+  HideMouse();
+  gotoxy(1, 25);
+  for (int i = 0; i < 25; ++i) {
+    std::printf("\n");
+    delay(15);
+  }
+  NormalText();
+  clrscr();
+  if (dfp) {
+    std::fclose(dfp);
+    dfp = nullptr;
+  }
+  LowRes();
+  clrscr();
+  _setcursortype(0);
+}
+
+void ClosingPicture() {
+  AskVga();
+  _setcursortype(2);
+  gotoxy(75, 22);
+  const char answer = AskYesNo();
+  delay(1000);
+  if (answer == 'Y') {
+    spawnl(P_WAIT, "KOV2.DAT", "KOV2.DAT", "-SUPPRESS", "-Q", "-M", "640x480x256", "KOV3.DAT",
+           nullptr);
+  }
+}
+
+void Farewell() {
+  clrscr();
+  ShowCloser();
+  _setcursortype(2);
+  getch();
+  LowRes();
+  clrscr();
+  std::printf("\xFA VANTORLIX Magazine Seven \xFA QTZ \xFA\n");
+  std::printf("\xFA Lookin' both ways before we shaka! \xFA\n");
+}
+
+}  // namespace
+
+int KovMain() {
+  OpenDataFile();
+  clrscr();
+  OpenMenu();
+  _setcursortype(2);
+  gotoxy(53, 21);
+  if (AskYesNo() == 'N') {
+    gotoxy(1, 22);
+    return 0;
+  }
+  StartMenus();
+  MainMenuLoop();
+  ShutDown();
+  ClosingPicture();
+  Farewell();
+  return 0;
+}

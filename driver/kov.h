@@ -1,0 +1,15 @@
+// The program driver: start-up with the opening question, the main menu
+// event loop, and the shut-down sequence.
+#pragma once
+
+#include <cstdio>
+
+extern const char* datafile1;  // "KOV1.DAT", in the current directory
+extern FILE* dfp;              // the open data file, or null
+extern int done;               // 1 once Escape has left the main menu
+
+// The program as a whole; returns the exit status (0 on every path).
+int KovMain();
+
+// The main menu event loop: runs until `done` is 1.
+void MainMenuLoop();

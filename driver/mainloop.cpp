@@ -1,0 +1,118 @@
+// The main menu event loop: polls the mouse and the keyboard, moves between
+// menus and entries, and runs the chosen entry's action.
+#include <cstring>
+
+#include "driver/kov.h"
+#include "menu/draw.h"
+#include "menu/menus.h"
+#include "mouse/mouse.h"
+#include "screen/conio.h"
+
+namespace {
+
+constexpr int kEscape = 27, kSpace = 32, kEnter = 13;
+constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
+
+void RunCurrentEntry() {
+  ActionFn action = Action[currentmenu - 1][currentselect - 1];
+  if (action) action();
+}
+
+void ChangeMenu(int menu) {
+  currentmenu = static_cast<short>(menu);
+  currentselect = 1;
+  EraseMenu();
+  DrawToolBar();
+  DrawMenu();
+}
+
+bool InsideMenu(int mx, int my) {
+  return x1 <= mx && mx <= x2 && y1 <= my && my <= y2;
+}
+
+// A button is down: a caption of another menu opens it; anywhere in the
+// open menu's rectangle runs the current entry.
+void Press(int mx, int my) {
+  for (int i = 1; i <= kMenus; ++i) {
+    if (i == currentmenu) continue;
+    const int left = TBLOCX[i - 1];
+    const int right = left + static_cast<int>(std::strlen(TBStrings[i - 1])) - 1;
+    if (my == TBLOCY && left <= mx && mx <= right) {
+      ChangeMenu(i);
+      break;
+    }
+  }
+  if (InsideMenu(mx, my)) RunCurrentEntry();
+}
+
+// The pointer moved with no button down: a title row becomes current.
+void Hover(int mx, int my) {
+  if (!InsideMenu(mx, my)) return;
+  int y = y1 + 2;
+  for (int i = 1; i <= NumSelect[currentmenu - 1]; ++i) {
+    if (my == y && i != currentselect) {
+      currentselect = static_cast<short>(i);
+      DrawMenuSelects();
+      return;
+    }
+    y += 2;
+  }
+}
+
+void ExtendedKey(int scan) {
+  const int count = NumSelect[currentmenu - 1];
+  switch (scan) {
+    case kLeft:
+      ChangeMenu(currentmenu - 1 < 1 ? kMenus : currentmenu - 1);
+      break;
+    case kRight:
+      ChangeMenu(currentmenu + 1 > kMenus ? 1 : currentmenu + 1);
+      break;
+    case kUp:
+      currentselect = static_cast<short>(currentselect - 1 < 1 ? count : currentselect - 1);
+      DrawMenuSelects();
+      break;
+    case kDown:
+      currentselect = static_cast<short>(currentselect + 1 > count ? 1 : currentselect + 1);
+      DrawMenuSelects();
+      break;
+    default:
+      break;
+  }
+}
+
+void Keyboard() {
+  if (!kbhit()) return;
+  const int ch = getch();
+  if (ch == kEscape) {
+    done = 1;
+  } else if (ch == kSpace || ch == kEnter) {
+    RunCurrentEntry();
+  } else if (ch == 0) {
+    ExtendedKey(getch());
+  }
+}
+
+}  // namespace
+
+void MainMenuLoop() {
+  int mx = 0, my = 0, button = 0;
+  GetTextMouseStatus(&mx, &my, &button);
+  int oldmx = mx, oldmy = my;
+  while (true) {
+    GetTextMouseStatus(&mx, &my, &button);
+    int move = 0;
+    if (mx != oldmx || my != oldmy || button != 0) {
+      oldmx = mx;
+      oldmy = my;
+      move = 1;
+    }
+    if (button != 0) {
+      Press(mx, my);
+    } else if (move == 1) {
+      Hover(mx, my);
+    }
+    Keyboard();
+    if (done == 1) break;
+  }
+}

@@ -1,0 +1,20 @@
+#include "menu/errorline.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "screen/conio.h"
+
+void ShowError(const char* format, ...) {
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  textcolor(140);
+  textbackground(0);
+  cprintf("ERROR: ");
+  textcolor(12);
+  cprintf("%s", message);
+  textcolor(15);
+}

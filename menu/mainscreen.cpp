@@ -1,0 +1,34 @@
+// The main menu screen as a whole, and its toolbar.
+#include <cstring>
+
+#include "menu/draw.h"
+#include "menu/menus.h"
+#include "mouse/mouse.h"
+#include "screen/conio.h"
+#include "screen/screens.h"
+
+void DrawMainMenu() {
+  HideMouse();
+  clrscr();
+  ShowMainMenu();
+  ShowMouse();
+  DrawToolBar();
+  DrawMenu();
+}
+
+void DrawToolBar() {
+  HideMouse();
+  for (int m = 1; m <= kMenus; ++m) {
+    gotoxy(TBLOCX[m - 1], TBLOCY);
+    if (m == currentmenu) {
+      textcolor(TBHighF);
+      textbackground(TBHighB);
+    } else {
+      textcolor(TBNormF);
+      textbackground(TBNormB);
+    }
+    cprintf("%s", TBStrings[m - 1]);
+  }
+  NormalText();
+  ShowMouse();
+}

@@ -1,0 +1,35 @@
+// The menus as data: captions and their columns, entry counts and titles,
+// the drawing settings, the current menu and entry, and the action table.
+#pragma once
+
+inline constexpr int kMenus = 9;
+inline constexpr int kMaxEntries = 8;
+
+typedef void (*ActionFn)();
+
+extern const char* const TBStrings[kMenus];  // toolbar captions, byte 250 as the dots
+extern const short TBLOCX[kMenus];           // column of each caption's first character
+extern const short TBLOCY;                   // the toolbar row
+extern const short NumSelect[kMenus];        // entries in use in each menu
+extern const char* const SELStrings[kMenus][kMaxEntries];  // entry titles
+extern ActionFn Action[kMenus][kMaxEntries];               // none until InitVars
+
+extern const short CENTERX;  // column of the pop-up menu's centre
+extern const short CENTERY;  // row of the pop-up menu's centre
+extern const short TBNormF;  // caption colours, other menus
+extern const short TBNormB;
+extern const short TBHighF;  // caption colours, the current menu
+extern const short TBHighB;
+extern const short SELNorm;   // title foreground, other entries (on 7)
+extern const short SELHighF;  // title colours, the current entry
+extern const short SELHighB;
+
+extern short currentmenu;    // 1-9
+extern short currentselect;  // 1 to NumSelect[currentmenu - 1]
+
+// Binds the entry actions and clears the article buffer.
+void InitVars();
+
+// The entry number of the current entry: the counts of the menus before
+// the current one, plus the entry's place in its menu.
+short EntryNumber();

@@ -1,0 +1,105 @@
+// Loading a text entry: title, author and body, each ended by the
+// separator 0xFA, the byte 0xFF or the end of the file.
+#include "reader/article.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/kov.h"
+#include "menu/draw.h"
+#include "menu/errorline.h"
+#include "mouse/mouse.h"
+#include "reader/textoff.h"
+#include "screen/conio.h"
+
+unsigned char Buffer[kBufferLines][kLineChars];
+unsigned char Title[kFieldChars];
+unsigned char Author[kFieldChars];
+short lastline = 0;
+short article = 1;
+
+namespace {
+
+constexpr unsigned char kSeparator = 0xFA;
+constexpr unsigned char kEnd = 0xFF;
+constexpr int kTabWidth = 5;
+
+const std::int32_t* g_entry_table = TextOff;
+
+// One byte of the stream; the end of the file and a read error read as 0xFF.
+unsigned char NextByte() {
+  const int c = std::fgetc(dfp);
+  return c == EOF ? kEnd : static_cast<unsigned char>(c);
+}
+
+// A title or author: the first 31 bytes are kept, the rest read and dropped.
+void ReadField(unsigned char* field) {
+  int stored = 0;
+  for (unsigned char ch = NextByte(); ch != kSeparator && ch != kEnd; ch = NextByte()) {
+    if (stored < kFieldChars) field[stored++] = ch;
+  }
+}
+
+// The body, laid out by CR, LF and tab; returns the line reached.
+int ReadBody() {
+  int line = 0, col = 0;
+  for (unsigned char ch = NextByte(); ch != kSeparator && ch != kEnd; ch = NextByte()) {
+    if (ch == '\r') {
+      col = 0;
+      continue;
+    }
+    bool next_line = ch == '\n';
+    if (ch == '\t') {
+      col += kTabWidth;
+    } else if (!next_line) {
+      Buffer[line][col++] = ch;
+    }
+    if (col > kLineChars - 1) {
+      col = 0;
+      next_line = true;
+    }
+    if (next_line && ++line >= kBufferLines) break;
+  }
+  return line;
+}
+
+int NotFound() {
+  HideMouse();
+  DrawMainMenu();
+  gotoxy(1, 1);
+  ShowError("cannot find article!\n");
+  ShowMouse();
+  return -1;
+}
+
+}  // namespace
+
+void ClearBuffer() {
+  std::memset(Buffer, ' ', sizeof Buffer);
+  std::memset(Title, ' ', sizeof Title);
+  std::memset(Author, ' ', sizeof Author);
+  lastline = 0;
+}
+
+long EntryPosition(int number) {
+  if (number < 1 || number > kTextOffSlots) return -1;
+  // In 64 bits, so that no table value overflows when one is added.
+  const long long position = static_cast<long long>(g_entry_table[number - 1]) + 1;
+  return position < 0 ? -1 : static_cast<long>(position);
+}
+
+void kov::UseEntryTable(const std::int32_t* table) {
+  g_entry_table = table ? table : TextOff;
+}
+
+short ReadInArticle() {
+  ClearBuffer();
+  const long position = EntryPosition(article);
+  if (!dfp || position < 0 || std::fseek(dfp, position, SEEK_SET) != 0) return NotFound();
+  ReadField(Title);
+  ReadField(Author);
+  const int line = ReadBody();
+  lastline = static_cast<short>(line == 0 ? 1 : line);
+  NormalText();
+  return 1;
+}

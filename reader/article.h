@@ -1,0 +1,32 @@
+// The article buffer and its loader: one text entry of the magazine data
+// file at a time, in a fixed grid of 100 lines of 81 characters.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kBufferLines = 100;
+inline constexpr int kLineChars = 81;
+inline constexpr int kFieldChars = 31;
+
+extern unsigned char Buffer[kBufferLines][kLineChars];
+extern unsigned char Title[kFieldChars];   // space padded, no terminator
+extern unsigned char Author[kFieldChars];  // space padded, no terminator
+extern short lastline;                     // lines of the loaded article, 0 when clear
+extern short article;                      // entry number of the entry to load
+
+// Blanks the buffer, the title and the author; lastline 0.
+void ClearBuffer();
+
+// Loads entry `article`: 1 when loaded; -1 when it is not found, after the
+// main menu screen has been redrawn with the error.
+short ReadInArticle();
+
+// The position of entry `number`'s content (one past its separator), or
+// -1 when it has none: shared by every reader of the data file.
+long EntryPosition(int number);
+
+namespace kov {
+// Reads entry positions from `table` (72 slots) instead of TextOff; null
+// goes back to TextOff. For tests over data files of their own.
+void UseEntryTable(const std::int32_t* table);
+}  // namespace kov
