@@ -10,6 +10,10 @@ inline constexpr int kMainMenuMouseYMax = 384;
 
 extern short x1, y1, x2, y2;  // the pop-up menu last drawn, border included
 
+// The pop-up rectangle of a menu of `count` entries whose longest title
+// has `longest` characters, centred on CENTERX, CENTERY.
+void SetMenuRectangle(int count, int longest);
+
 void DrawMainMenu();
 void DrawToolBar();
 void DrawMenu();

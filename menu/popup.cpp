@@ -60,13 +60,17 @@ void DrawTopAndBottom() {
 
 }  // namespace
 
-void DrawMenu() {
-  const int h = LongestTitle() / 2;
-  const int height = Count() - 1;
+void SetMenuRectangle(int count, int longest) {
+  const int h = longest / 2;
+  const int height = count - 1;
   x1 = static_cast<short>(CENTERX - h - 2);
   x2 = static_cast<short>(CENTERX + h + 2);
   y1 = static_cast<short>(CENTERY - height - 2);
   y2 = static_cast<short>(CENTERY + height + 2);
+}
+
+void DrawMenu() {
+  SetMenuRectangle(Count(), LongestTitle());
   PopUp();
   HideMouse();
   window(x1 + 1, y1 + 1, x2 - 1, y2 - 1);

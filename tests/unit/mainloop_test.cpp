@@ -1,0 +1,202 @@
+// The main menu event loop driven by scripted keys and mouse events.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "driver/kov.h"
+#include "menu/draw.h"
+#include "menu/menus.h"
+#include "mouse/mouse.h"
+#include "parts_support.h"
+#include "screen/conio.h"
+#include "screen/test_backend.h"
+
+namespace kov {
+namespace {
+
+using std::chrono::milliseconds;
+using testing_support::Attr;
+
+std::vector<std::pair<int, int>> g_runs;  // menu and entry of each action run
+
+void Record() {
+  g_runs.emplace_back(currentmenu, currentselect);
+}
+
+constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
+
+class MainLoopTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    currentmenu = currentselect = 1;
+    done = 0;
+    g_runs.clear();
+    InitVars();
+    for (auto& menu : Action) {
+      for (ActionFn& slot : menu) {
+        if (slot) slot = Record;
+      }
+    }
+    Mouse = InitMouse();
+    HighRes();
+    SetMouseMinMaxY(kMainMenuMouseYMin, kMainMenuMouseYMax);
+    SetMousePosition(8, 16);
+    ShowMouse();
+    DrawMainMenu();
+    t_ = backend().Now();
+  }
+  void TearDown() override {
+    currentmenu = currentselect = 1;
+    done = 0;
+    Mouse = 0;
+    InitVars();
+  }
+  TestBackend& backend() { return console_.backend(); }
+  // Scripts an event a little after the one before.
+  Duration Next() { return t_ += milliseconds(300); }
+  void Run() {
+    backend().Key(Next(), 27);
+    MainMenuLoop();
+  }
+
+  TestConsole console_;
+  Duration t_{0};
+};
+
+TEST_F(MainLoopTest, ArrowsWrapAroundMenusAndEntries) {
+  struct Case {
+    std::vector<int> scans;
+    int menu, select;
+  } cases[] = {
+      {{kLeft}, 9, 1},
+      {{kLeft, kRight}, 1, 1},
+      {{kRight, kRight}, 3, 1},
+      {{kUp}, 1, 3},
+      {{kDown, kDown, kDown}, 1, 1},
+      {{kRight, kUp}, 2, 2},
+      {{kLeft, kDown, kRight}, 1, 1},
+      {{59, 71, kDown}, 1, 2},  // F1 and Home are read whole and dropped
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (int scan : c.scans) backend().ExtKey(Next(), static_cast<std::uint8_t>(scan));
+    Run();
+    EXPECT_EQ(currentmenu, c.menu);
+    EXPECT_EQ(currentselect, c.select);
+    EXPECT_EQ(done, 1);
+  }
+  EXPECT_TRUE(g_runs.empty());
+}
+
+TEST_F(MainLoopTest, EnterAndSpaceRunTheCurrentEntryOtherKeysDoNothing) {
+  backend().ExtKey(Next(), kDown);
+  backend().Key(Next(), 13);
+  backend().Keys(Next(), "xq\t");
+  backend().Key(Next(), 32);
+  Run();
+  EXPECT_EQ(g_runs, (std::vector<std::pair<int, int>>{{1, 2}, {1, 2}}));
+}
+
+TEST_F(MainLoopTest, ToolbarClickOpensThatMenuAndRunsNothing) {
+  backend().MouseCell(Next(), TBLOCX[4] + 2, TBLOCY, 1);
+  backend().MouseCell(Next(), TBLOCX[4] + 2, TBLOCY, 0);
+  Run();
+  EXPECT_EQ(currentmenu, 5);
+  EXPECT_EQ(currentselect, 1);
+  EXPECT_TRUE(g_runs.empty());
+  EXPECT_EQ(Attr(TBLOCX[4], TBLOCY), 0x0D);
+  EXPECT_EQ(Attr(TBLOCX[0], TBLOCY), 0x05);
+}
+
+TEST_F(MainLoopTest, ClickingTheOpenMenusCaptionDoesNothing) {
+  backend().MouseCell(Next(), 3, TBLOCY, 1);
+  backend().MouseCell(Next(), 3, TBLOCY, 0);
+  Run();
+  EXPECT_EQ(currentmenu, 1);
+  EXPECT_TRUE(g_runs.empty());
+}
+
+TEST_F(MainLoopTest, ClickOnTheFrameRunsTheCurrentEntry) {
+  backend().ExtKey(Next(), kDown);
+  backend().MouseCell(Next(), x1, y1, 1);  // top-left corner of the frame
+  backend().MouseCell(Next(), x1, y1, 0);
+  backend().MouseCell(Next(), x2, y1 + 1, 1);  // a blank row of the panel
+  backend().MouseCell(Next(), x2, y1 + 1, 0);
+  Run();
+  ASSERT_GE(g_runs.size(), 2u);
+  for (const auto& run : g_runs) EXPECT_EQ(run, std::make_pair(1, 2));
+}
+
+TEST_F(MainLoopTest, ButtonHeldRunsTheEntryOnEveryPass) {
+  backend().MouseCell(Next(), 40, 36, 1);
+  backend().MouseCell(Next(), 40, 36, 0);
+  Run();
+  EXPECT_GT(g_runs.size(), 1u);  // one per pass while it stays down
+}
+
+TEST_F(MainLoopTest, HoverChangesTheEntryOnlyOnTitleRowsWithNoButton) {
+  backend().MouseCell(Next(), 40, y1 + 3, 0);  // between two titles
+  Run();
+  EXPECT_EQ(currentselect, 1);
+  SetUp();
+  backend().MouseCell(Next(), 40, y1 + 6, 0);  // entry 3's row
+  Run();
+  EXPECT_EQ(currentselect, 3);
+  EXPECT_EQ(Attr(40, y1 + 6), 0x7F);
+  EXPECT_EQ(Attr(40, y1 + 2), 0x70);
+  SetUp();
+  backend().MouseCell(Next(), 70, 30, 1);  // button held outside the menu
+  backend().MouseCell(Next(), 40, y1 + 4, 1);
+  backend().MouseCell(Next(), 40, y1 + 4, 0);
+  Run();
+  EXPECT_EQ(currentselect, 1);
+}
+
+TEST_F(MainLoopTest, RestingPointerDoesNotTakeTheEntryBack) {
+  backend().MouseCell(Next(), 40, y1 + 4, 0);
+  backend().ExtKey(Next(), kDown);
+  Run();
+  EXPECT_EQ(currentselect, 3);
+}
+
+TEST_F(MainLoopTest, MouseThenKeyboardInOnePass) {
+  const Duration at = Next();
+  backend().MouseCell(at, TBLOCX[2] + 1, TBLOCY, 1);
+  backend().ExtKey(at, kDown);
+  backend().MouseCell(Next(), TBLOCX[2] + 1, TBLOCY, 0);
+  Run();
+  EXPECT_EQ(currentmenu, 3);
+  EXPECT_EQ(currentselect, 2);
+}
+
+TEST_F(MainLoopTest, PointerRangeClampsToTheToolbarRows) {
+  backend().MouseCell(Next(), 10, 1, 0);
+  backend().MouseCell(Next(), 10, 50, 0);
+  Run();
+  int col = 0, row = 0, b = 0;
+  GetTextMouseStatus(&col, &row, &b);
+  EXPECT_EQ(row, 49);
+}
+
+TEST_F(MainLoopTest, AnIdleMenuWaitsInsteadOfSpinning) {
+  backend().Key(Next() + std::chrono::seconds(2), 27);
+  const int polls = backend().polls;
+  MainMenuLoop();
+  const int idle = backend().idle_polls;
+  EXPECT_GT(idle, 0);
+  EXPECT_GE(idle * 2, backend().polls - polls - 4);  // nearly every poll may wait
+}
+
+TEST_F(MainLoopTest, NoMouseMeansNoMouseEvents) {
+  Mouse = 0;
+  backend().MouseCell(Next(), 40, 36, 1);
+  backend().ExtKey(Next(), kDown);
+  Run();
+  EXPECT_TRUE(g_runs.empty());
+  EXPECT_EQ(currentselect, 2);
+}
+
+}  // namespace
+}  // namespace kov
