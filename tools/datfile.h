@@ -1,0 +1,60 @@
+// Assembles the magazine data file KOV1.DAT and its offset table from the
+// issue's sources: a preface, the text entries, the titles list and the art.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace kov {
+
+inline constexpr int kDatSlots = 72;
+inline constexpr int kPrefaceBytes = 1846;  // the file up to the first entry
+inline constexpr char kSeparator = '\xFA';
+inline constexpr int kFieldBytes = 31;     // the reader keeps 31 bytes of a title or author
+inline constexpr int kMaxBodyLines = 100;  // the reader's buffer
+
+// A text entry's fields in CP437; every body line ends with CR LF.
+struct TextEntry {
+  std::string title;
+  std::string author;
+  std::string body;
+  int lines = 0;
+};
+
+// Parses "Title: ", "Author: ", an empty line and the body (UTF-8).
+TextEntry ParseTextEntry(std::string_view text, const std::string& file);
+
+// Parses titles.txt: lines "NN<TAB>Title", keyed by entry number.
+std::map<int, std::string> ParseTitles(std::string_view text, const std::string& file);
+
+// The preface as CP437 with CR LF, padded with spaces and a CR LF to exactly
+// kPrefaceBytes.
+std::string PrefaceBytes(std::string_view text, const std::string& file);
+
+// What goes into the file: each entry's bytes after its opening separator.
+struct IssueContent {
+  std::string preface;                 // kPrefaceBytes
+  std::map<int, std::string> entries;  // by entry number
+  std::map<int, std::string> sources;  // by entry number, for messages
+};
+
+struct DataFile {
+  std::string bytes;
+  std::array<std::int32_t, kDatSlots> offsets{};  // slot k: entry k + 1, 0 when absent
+};
+
+// Lays the entries out at the offsets the reader's table expects; an entry
+// too large for its room is a ContentError naming it, its size and its room.
+DataFile LayOutDataFile(const IssueContent& content);
+
+// Reads texts/eNN.txt (05-47), art/info1-3.kimg, preface.txt and titles.txt
+// from an issue folder, checks them, and turns them into entry bytes.
+IssueContent LoadIssue(const std::string& dir);
+
+// The C++ source that defines TextOff for the reader.
+std::string TextOffSource(const DataFile& file);
+
+}  // namespace kov

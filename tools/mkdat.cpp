@@ -1,0 +1,34 @@
+// mkdat ISSUE_DIR OUT.DAT OUT.cpp: builds the magazine data file from the
+// issue's sources, and the source of the offset table that goes with it.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "tools/content_text.h"
+#include "tools/datfile.h"
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw kov::ContentError(path, 0, "cannot write the file");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: mkdat ISSUE_DIR OUT.DAT OUT.cpp\n";
+    return 2;
+  }
+  try {
+    const kov::DataFile file = kov::LayOutDataFile(kov::LoadIssue(argv[1]));
+    WriteFile(argv[2], file.bytes);
+    WriteFile(argv[3], kov::TextOffSource(file));
+  } catch (const kov::ContentError& e) {
+    std::cerr << "mkdat: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
