@@ -139,6 +139,46 @@ std::string TextPath(const std::string& dir, int entry) {
   return (std::filesystem::path(dir) / "texts" / ("e" + nn + ".txt")).string();
 }
 
+std::string SourceOf(const IssueContent& content, int entry) {
+  const auto it = content.sources.find(entry);
+  return it == content.sources.end() ? "issue" : it->second;
+}
+
+const std::string& EntryBytes(const IssueContent& content, int entry) {
+  const auto it = content.entries.find(entry);
+  if (it == content.entries.end()) {
+    throw ContentError(SourceOf(content, entry), 0,
+                       "entry " + std::to_string(entry) + " is missing");
+  }
+  return it->second;
+}
+
+std::string TooLarge(int entry, std::int32_t offset, std::int32_t size, const Pin& next) {
+  return "entry " + std::to_string(entry) + " takes " + std::to_string(size) +
+         " bytes, but its room is " + std::to_string(next.offset - offset) + " (from offset " +
+         std::to_string(offset) + " up to entry " + std::to_string(next.entry) + " at " +
+         std::to_string(next.offset) + ")";
+}
+
+// A text entry's bytes after its opening separator, once its title has been
+// found to match the menu's.
+std::string TextEntryBytes(const std::string& path, int entry,
+                           const std::map<int, std::string>& titles,
+                           const std::string& titles_path) {
+  const TextEntry text = ParseTextEntry(ReadContentFile(path), path);
+  const auto menu = titles.find(entry);
+  if (menu == titles.end()) {
+    throw ContentError(titles_path, 0, "no title for entry " + std::to_string(entry));
+  }
+  if (menu->second != text.title) {
+    throw ContentError(path, 1,
+                       "title \"" + Utf8FromCp437(text.title) +
+                           "\" differs from the menu title \"" + Utf8FromCp437(menu->second) +
+                           "\" in " + titles_path);
+  }
+  return text.title + kSeparator + text.author + kSeparator + text.body;
+}
+
 }  // namespace
 
 TextEntry ParseTextEntry(std::string_view text, const std::string& file) {
@@ -205,26 +245,16 @@ DataFile LayOutDataFile(const IssueContent& content) {
   const std::vector<int> order = FileOrder();
   for (std::size_t i = 0; i < order.size(); ++i) {
     const int entry = order[i];
-    const auto it = content.entries.find(entry);
-    const std::string source =
-        content.sources.contains(entry) ? content.sources.at(entry) : "issue";
-    if (it == content.entries.end()) {
-      throw ContentError(source, 0, "entry " + std::to_string(entry) + " is missing");
-    }
+    const std::string& bytes = EntryBytes(content, entry);
     if (const auto pin = PinOf(entry)) PadTo(file.bytes, pin->offset);
     const auto offset = static_cast<std::int32_t>(file.bytes.size());
-    const auto size = static_cast<std::int32_t>(it->second.size() + 1);
+    const auto size = static_cast<std::int32_t>(bytes.size() + 1);
     if (const auto next = NextPin(order, i); next && offset + size > next->offset) {
-      throw ContentError(source, 0,
-                         "entry " + std::to_string(entry) + " takes " + std::to_string(size) +
-                             " bytes, but its room is " + std::to_string(next->offset - offset) +
-                             " (from offset " + std::to_string(offset) + " up to entry " +
-                             std::to_string(next->entry) + " at " + std::to_string(next->offset) +
-                             ")");
+      throw ContentError(SourceOf(content, entry), 0, TooLarge(entry, offset, size, *next));
     }
     file.offsets[entry - 1] = offset;
     file.bytes += kSeparator;
-    file.bytes += it->second;
+    file.bytes += bytes;
   }
   file.bytes += kSeparator;
   return file;
@@ -239,18 +269,7 @@ IssueContent LoadIssue(const std::string& dir) {
   content.preface = PrefaceBytes(ReadContentFile(preface_path), preface_path);
   for (int e = kFirstText; e <= kLastText; ++e) {
     const std::string path = TextPath(dir, e);
-    const TextEntry text = ParseTextEntry(ReadContentFile(path), path);
-    const auto menu = titles.find(e);
-    if (menu == titles.end()) {
-      throw ContentError(titles_path, 0, "no title for entry " + std::to_string(e));
-    }
-    if (menu->second != text.title) {
-      throw ContentError(path, 1,
-                         "title \"" + Utf8FromCp437(text.title) +
-                             "\" differs from the menu title \"" + Utf8FromCp437(menu->second) +
-                             "\" in " + titles_path);
-    }
-    content.entries[e] = text.title + kSeparator + text.author + kSeparator + text.body;
+    content.entries[e] = TextEntryBytes(path, e, titles, titles_path);
     content.sources[e] = path;
   }
   for (int e = 1; e <= kArtPages; ++e) {
