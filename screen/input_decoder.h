@@ -1,0 +1,80 @@
+// The terminal's input bytes as DOS key codes, mouse reports and focus
+// events. A pure class: bytes and the time they arrived go in, events come
+// out; it owns no file descriptor and reads no clock. A sequence split
+// across reads completes on the next feed; a lone Escape becomes the key
+// only when nothing has followed it for kEscapeTimeout.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/backend.h"
+
+namespace kov {
+
+struct InputEvent {
+  enum class Kind { kKey, kMouse, kFocusLost };
+  Kind kind = Kind::kKey;
+  // kKey: the DOS code; an extended key has `extended` set and `code` the
+  // scan code (getch returns 0, then the scan code).
+  std::uint8_t code = 0;
+  bool extended = false;
+  // kMouse: the terminal cell (1-based) and the button mask (bit 0 left,
+  // bit 1 right, bit 2 middle).
+  int col = 0, row = 0, buttons = 0;
+  bool operator==(const InputEvent&) const = default;
+
+  static InputEvent Key(std::uint8_t c) { return {Kind::kKey, c, false}; }
+  static InputEvent Ext(std::uint8_t scan) { return {Kind::kKey, scan, true}; }
+  static InputEvent Mouse(int col, int row, int buttons) {
+    return {Kind::kMouse, 0, false, col, row, buttons};
+  }
+  static InputEvent FocusLost() { return {Kind::kFocusLost}; }
+};
+
+class InputDecoder {
+ public:
+  // Nothing after a lone ESC for this long makes it the Escape key.
+  static constexpr Duration kEscapeTimeout = std::chrono::milliseconds(100);
+  // A sequence that grows past this many bytes is dropped.
+  static constexpr std::size_t kMaxSequence = 256;
+
+  // Decodes what `bytes` completes; an unfinished sequence waits.
+  std::vector<InputEvent> Feed(std::string_view bytes, Duration now);
+  // Ends an unfinished sequence whose time is up (a lone ESC: Escape).
+  std::vector<InputEvent> Expire(Duration now);
+  // When Expire has something to do, if anything waits.
+  std::optional<Duration> Deadline() const;
+  // Forgets pending bytes and the button state (after a launched program).
+  void Reset();
+
+ private:
+  enum class Match { kComplete, kPartial };
+  struct Step {
+    Match match;
+    std::size_t length;  // bytes consumed when complete
+  };
+
+  void Decode(std::vector<InputEvent>& out);
+  Step DecodeOne(std::string_view in, std::vector<InputEvent>& out);
+  Step DecodeEscape(std::string_view in, std::vector<InputEvent>& out);
+  Step DecodeUtf8(std::string_view in, std::vector<InputEvent>& out);
+  Step DecodeCsi(std::string_view in, std::vector<InputEvent>& out);
+  Step DecodeSs3(std::string_view in, std::vector<InputEvent>& out);
+  Step DecodeX10Mouse(std::string_view in, std::vector<InputEvent>& out);
+  void SgrMouse(int b, int col, int row, bool release, std::vector<InputEvent>& out);
+  void Skip(std::string_view in);
+
+  std::string pending_;
+  Duration last_byte_{0};
+  // Bytes of an overlong sequence are dropped up to its end.
+  enum class Discard { kNone, kCsi, kString } discard_ = Discard::kNone;
+  bool discard_esc_ = false;  // an ESC of a string's ESC \ was the last byte
+  int buttons_ = 0;           // SGR reports name one button at a time
+};
+
+}  // namespace kov

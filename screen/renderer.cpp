@@ -1,0 +1,417 @@
+#include "screen/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/cp437.h"
+
+namespace kov {
+
+const std::array<std::uint32_t, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+namespace {
+
+// ANSI colour number of each VGA colour's low three bits: VGA counts blue
+// first, ANSI red first.
+constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Terminals that take 24-bit colour whatever COLORTERM says, by TERM prefix.
+constexpr const char* kTrueColorTerms[] = {"xterm-kitty", "alacritty", "foot",
+                                           "wezterm",     "contour",   "xterm-ghostty"};
+
+// How far a row may move for the scrolling region to pay: a scroll costs
+// about as much as redrawing a row or two.
+constexpr int kMinScrollBenefit = 2;
+
+std::uint32_t Xterm256Rgb(int i) {
+  if (i >= 232) {
+    const std::uint32_t v = static_cast<std::uint32_t>(8 + 10 * (i - 232));
+    return v << 16 | v << 8 | v;
+  }
+  const int k = i - 16;
+  auto level = [](int v) { return static_cast<std::uint32_t>(v ? 55 + 40 * v : 0); };
+  return level(k / 36) << 16 | level(k / 6 % 6) << 8 | level(k % 6);
+}
+
+int Nearest256(std::uint32_t rgb) {
+  int best = 16;
+  long best_d = -1;
+  for (int i = 16; i < 256; ++i) {
+    const std::uint32_t x = Xterm256Rgb(i);
+    long d = 0;
+    for (int shift : {16, 8, 0}) {
+      const long diff = static_cast<long>((rgb >> shift) & 0xFF) - ((x >> shift) & 0xFF);
+      d += diff * diff;
+    }
+    if (best_d < 0 || d < best_d) best = i, best_d = d;
+  }
+  return best;
+}
+
+std::string Rgb(std::uint32_t rgb) {
+  return std::to_string(rgb >> 16) + ';' + std::to_string((rgb >> 8) & 0xFF) + ';' +
+         std::to_string(rgb & 0xFF);
+}
+
+std::string FgParam(ColorMode m, int c) {
+  switch (m) {
+    case ColorMode::kTrueColor:
+      return "38;2;" + Rgb(kVgaPalette[c]);
+    case ColorMode::k256:
+      return "38;5;" + std::to_string(Nearest256(kVgaPalette[c]));
+    case ColorMode::k16:
+      // Bright as 90-97; normal intensity first for the Linux console,
+      // whose 90-97 also turn bold on.
+      return c < 8 ? "22;3" + std::to_string(kAnsiOrder[c])
+                   : "9" + std::to_string(kAnsiOrder[c & 7]);
+  }
+  return {};
+}
+
+std::string BgParam(ColorMode m, int c) {
+  switch (m) {
+    case ColorMode::kTrueColor:
+      return "48;2;" + Rgb(kVgaPalette[c]);
+    case ColorMode::k256:
+      return "48;5;" + std::to_string(Nearest256(kVgaPalette[c]));
+    case ColorMode::k16:
+      return "4" + std::to_string(kAnsiOrder[c]);
+  }
+  return {};
+}
+
+bool Blank(std::uint8_t ch) {
+  return ch == ' ' || ch == 0;
+}
+
+// A screen cell as the terminal is to show it: blink resolved, and blanks
+// reduced to their background (their foreground cannot be seen).
+std::uint16_t Visible(std::uint16_t cell, bool blink_on, bool& has_blink) {
+  std::uint8_t ch = CellChar(cell);
+  std::uint8_t attr = CellAttr(cell);
+  if (attr & 0x80) {
+    has_blink = has_blink || !Blank(ch);
+    if (!blink_on) ch = ' ';
+    attr &= 0x7F;
+  }
+  if (Blank(ch)) return MakeCell(' ', attr & 0x70);
+  return MakeCell(ch, attr);
+}
+
+// CSI n x, with n left out when it is 1.
+std::string Csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) s += std::to_string(n);
+  s += final;
+  return s;
+}
+
+// CUP: ESC[row;colH, shortened for column 1.
+std::string Cup(int row, int col) {
+  if (col == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
+  return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+}
+
+// From column `from` to `to` on the same row.
+std::string Horizontal(int from, int to) {
+  if (to == from) return {};
+  if (to > from) return Csi(to - from, 'C');  // CUF: ESC[nC
+  if (from - to <= 3) return std::string(static_cast<std::size_t>(from - to), '\b');
+  return Csi(from - to, 'D');  // CUB: ESC[nD
+}
+
+// From row `from` to `to`, keeping the column.
+std::string Vertical(int from, int to) {
+  if (to > from) {
+    return to - from <= 3 ? std::string(static_cast<std::size_t>(to - from), '\n')
+                          : Csi(to - from, 'B');  // CUD: ESC[nB
+  }
+  if (to < from) return Csi(from - to, 'A');  // CUU: ESC[nA
+  return {};
+}
+
+}  // namespace
+
+ColorMode ColorModeFor(const char* term, const char* colorterm) {
+  const std::string_view t = term ? term : "";
+  const std::string_view ct = colorterm ? colorterm : "";
+  for (const char* basic : {"dumb", "linux", "vt", "ansi", "cons"}) {
+    if (t.empty() || t.starts_with(basic)) return ColorMode::k16;
+  }
+  if (ct == "truecolor" || ct == "24bit") return ColorMode::kTrueColor;
+  for (const char* word : {"direct", "truecolor", "24bit"}) {
+    if (t.find(word) != std::string_view::npos) return ColorMode::kTrueColor;
+  }
+  for (const char* known : kTrueColorTerms) {
+    if (t.starts_with(known)) return ColorMode::kTrueColor;
+  }
+  if (t.find("256") != std::string_view::npos) return ColorMode::k256;
+  return ColorMode::k16;
+}
+
+Renderer::Renderer(ColorMode mode) : mode_(mode) {
+  for (int c = 0; c < 16; ++c) fg_[c] = FgParam(mode, c);
+  for (int c = 0; c < 8; ++c) bg_[c] = BgParam(mode, c);
+}
+
+void Renderer::Invalidate() {
+  invalid_ = true;
+  notice_.clear();
+}
+
+std::string Renderer::Render(const TextScreen& s, const PointerView& pointer, bool blink_on,
+                             const RenderView& view) {
+  if (view.term_cols < kScreenCols) return Notice(s, view);
+  notice_.clear();
+  Compose(s, pointer, blink_on, view);
+  std::string out;
+  const int rows = static_cast<int>(want_.size()) / kScreenCols;
+  if (invalid_ || rows != rows_) {
+    rows_ = rows;
+    FullRedraw(out);
+  } else {
+    ScrollMovedRows(out);
+  }
+  for (int row = 1; row <= rows_; ++row) DrawRow(out, row);
+  if (!out.empty() && cursor_shown_ != 0) {
+    // The cursor would wander over the frame as it is drawn.
+    out.insert(0, "\x1b[?25l");
+    cursor_shown_ = 0;
+  }
+  PlaceCursor(out, s, view);
+  base_ = want_base_;
+  return out;
+}
+
+void Renderer::Compose(const TextScreen& s, const PointerView& p, bool blink_on,
+                       const RenderView& v) {
+  const int rows = std::clamp(std::min(s.rows, v.term_rows), 1, kMaxRows);
+  want_base_.assign(static_cast<std::size_t>(rows * kScreenCols), 0);
+  has_blink_ = false;
+  for (int row = 1; row <= rows; ++row) {
+    const int screen_row = std::min(v.top + row - 1, s.rows);
+    for (int col = 1; col <= kScreenCols; ++col) {
+      At(want_base_, row, col) = Visible(s.At(col, screen_row), blink_on, has_blink_);
+    }
+  }
+  want_ = want_base_;
+  const int row = p.row - v.top + 1;
+  if (p.shown && row >= 1 && row <= rows && p.row <= s.rows && p.col >= 1 && p.col <= kScreenCols) {
+    const std::uint16_t cell = s.At(p.col, p.row);
+    const std::uint16_t under = MakeCell(CellChar(cell), PointerAttr(CellAttr(cell)));
+    At(want_, row, p.col) = Visible(under, blink_on, has_blink_);
+  }
+}
+
+void Renderer::FullRedraw(std::string& out) {
+  out += "\x1b[0m\x1b[2J";
+  fg_sent_ = bg_sent_ = -1;
+  row_ = col_ = 0;
+  shown_.assign(want_.size(), kUnknown);
+  base_ = shown_;
+  invalid_ = false;
+}
+
+// Finds the rows that moved up or down by whole rows since the last frame
+// and moves them with the terminal's scrolling region, when that saves
+// redrawing more rows than it spoils.
+void Renderer::ScrollMovedRows(std::string& out) {
+  auto same = [&](int new_row, int old_row) {
+    return std::equal(&want_base_[(new_row - 1) * kScreenCols], &want_base_[new_row * kScreenCols],
+                      &base_[(old_row - 1) * kScreenCols]);
+  };
+  int changed = 0;
+  for (int row = 1; row <= rows_; ++row) changed += !same(row, row);
+  if (changed <= kMinScrollBenefit) return;
+  int best = kMinScrollBenefit - 1, best_first = 0, best_last = 0, best_shift = 0;
+  for (int shift = 1 - rows_; shift < rows_; ++shift) {
+    if (shift == 0) continue;
+    for (int row = 1; row <= rows_;) {
+      // A run of rows where new row r shows what old row r + shift showed.
+      const int first = row;
+      int benefit = 0;
+      while (row <= rows_ && row + shift >= 1 && row + shift <= rows_ && same(row, row + shift)) {
+        benefit += !same(row, row);
+        ++row;
+      }
+      if (row == first) {
+        ++row;
+        continue;
+      }
+      const int last = row - 1;
+      // The rows the scroll blanks: below the run, or above it.
+      const int lo = shift > 0 ? last + 1 : first + shift;
+      const int hi = shift > 0 ? last + shift : first - 1;
+      for (int r = lo; r <= hi; ++r) benefit -= same(r, r);
+      if (benefit > best) {
+        best = benefit, best_shift = shift;
+        best_first = shift > 0 ? first : first + shift;
+        best_last = shift > 0 ? last + shift : last;
+      }
+    }
+  }
+  if (best_shift != 0) ApplyScroll(out, best_first, best_last, best_shift);
+}
+
+// DECSTBM: ESC[top;bottomr, then LF at the bottom margin (up) or RI: ESC M
+// at the top margin (down), then the whole screen as the region again.
+void Renderer::ApplyScroll(std::string& out, int first, int last, int shift) {
+  out += "\x1b[" + std::to_string(first) + ';' + std::to_string(last) + 'r';
+  if (shift > 0) {
+    out += Cup(last, 1);
+    out.append(static_cast<std::size_t>(shift), '\n');
+  } else {
+    out += Cup(first, 1);
+    for (int i = 0; i < -shift; ++i) out += "\x1bM";
+  }
+  out += "\x1b[r";
+  row_ = col_ = 1;  // DECSTBM homes the cursor
+  for (auto* cells : {&shown_, &base_}) {
+    std::vector<Cell> moved = *cells;
+    for (int row = first; row <= last; ++row) {
+      const int from = row + shift;
+      for (int col = 1; col <= kScreenCols; ++col) {
+        At(moved, row, col) = from >= first && from <= last ? At(*cells, from, col) : kUnknown;
+      }
+    }
+    *cells = std::move(moved);
+  }
+}
+
+void Renderer::DrawRow(std::string& out, int row) {
+  for (int col = 1; col <= kScreenCols; ++col) {
+    const Cell want = At(want_, row, col);
+    if (want == At(shown_, row, col)) continue;
+    MoveTo(out, row, col);
+    SetStyle(out, want);
+    AppendCp437(out, CellChar(want));
+    At(shown_, row, col) = want;
+    // Autowrap is off, but where the cursor stands after the last column
+    // differs between terminals.
+    col_ = col == kScreenCols ? 0 : col + 1;
+  }
+}
+
+void Renderer::PlaceCursor(std::string& out, const TextScreen& s, const RenderView& v) {
+  const int row = s.cursor_row - v.top + 1;
+  const bool show = s.cursor_shape != 0 && row >= 1 && row <= rows_ && s.cursor_col >= 1 &&
+                    s.cursor_col <= kScreenCols;
+  if (show) {
+    MoveTo(out, row, s.cursor_col);
+    if (cursor_shown_ != 1) out += "\x1b[?25h";
+    cursor_shown_ = 1;
+  } else if (cursor_shown_ != 0) {
+    out += "\x1b[?25l";
+    cursor_shown_ = 0;
+  }
+}
+
+// The shortest way there: a CUP, a relative move, a carriage return, or
+// rewriting a few unchanged cells on the way.
+void Renderer::MoveTo(std::string& out, int row, int col) {
+  if (row == row_ && col == col_) return;
+  if (row == row_ && col_ > 0 && col > col_ && col - col_ <= 4 && Rewritable(row, col_, col - 1)) {
+    for (int c = col_; c < col; ++c) out += static_cast<char>(CellChar(At(shown_, row, c)));
+    col_ = col;
+    return;
+  }
+  std::string best = Cup(row, col);
+  if (row_ > 0) {
+    const std::string down = Vertical(row_, row);
+    std::string cr = down + '\r' + (col > 1 ? Csi(col - 1, 'C') : "");
+    if (cr.size() < best.size()) best = std::move(cr);
+    if (col_ > 0) {
+      std::string rel = down + Horizontal(col_, col);
+      if (rel.size() < best.size()) best = std::move(rel);
+    }
+  }
+  out += best;
+  row_ = row;
+  col_ = col;
+}
+
+// Whether cells from..to can be written again as they are, one byte each,
+// in the colours now in effect.
+bool Renderer::Rewritable(int row, int from, int to) const {
+  for (int col = from; col <= to; ++col) {
+    const Cell cell = At(shown_, row, col);
+    const std::uint8_t ch = CellChar(cell);
+    const int fg = CellAttr(cell) & 0x0F, bg = CellAttr(cell) >> 4;
+    if (cell == kUnknown || kCp437[ch] >= 0x80 || bg != bg_sent_) return false;
+    if (ch != ' ' && fg != fg_sent_) return false;
+  }
+  return true;
+}
+
+// SGR: ESC[...m with only the colours that differ from those in effect.
+void Renderer::SetStyle(std::string& out, Cell cell) {
+  const int fg = CellAttr(cell) & 0x0F, bg = CellAttr(cell) >> 4;
+  const bool need_fg = CellChar(cell) != ' ' && fg != fg_sent_;
+  const bool need_bg = bg != bg_sent_;
+  if (!need_fg && !need_bg) return;
+  out += "\x1b[";
+  if (need_fg) out += fg_[fg];
+  if (need_fg && need_bg) out += ';';
+  if (need_bg) out += bg_[bg];
+  out += 'm';
+  if (need_fg) fg_sent_ = fg;
+  if (need_bg) bg_sent_ = bg;
+}
+
+// Shown instead of the screen while the terminal is narrower than it.
+std::string Renderer::Notice(const TextScreen& s, const RenderView& v) {
+  const std::string text = "Needed: 80 x " + std::to_string(s.rows) +
+                           "\r\nThis terminal: " + std::to_string(v.term_cols) + " x " +
+                           std::to_string(v.term_rows) + "\r\nPlease make it wider.";
+  if (text == notice_) return {};
+  notice_ = text;
+  invalid_ = true;
+  fg_sent_ = bg_sent_ = -1;
+  row_ = col_ = 0;
+  cursor_shown_ = 0;
+  return "\x1b[0m\x1b[2J\x1b[H\x1b[?25l" + text;
+}
+
+std::string RenderFarewell(const TextScreen& s, ColorMode mode) {
+  // Light grey and black are the terminal's own colours here.
+  std::array<std::string, 16> fg;
+  std::array<std::string, 8> bg;
+  for (int c = 0; c < 16; ++c) fg[c] = c == 7 ? "39" : FgParam(mode, c);
+  for (int c = 0; c < 8; ++c) bg[c] = c == 0 ? "49" : BgParam(mode, c);
+  std::string out = "\x1b[0m";
+  int fg_sent = 7, bg_sent = 0;
+  auto cells = [&](int row, int to) {
+    for (int col = 1; col <= to; ++col) {
+      bool unused = false;
+      const std::uint16_t cell = Visible(s.At(col, row), true, unused);
+      const int f = CellAttr(cell) & 0x0F, b = CellAttr(cell) >> 4;
+      const bool need_fg = CellChar(cell) != ' ' && f != fg_sent;
+      if (need_fg || b != bg_sent) {
+        out += "\x1b[" + (need_fg ? fg[f] : "") + (need_fg && b != bg_sent ? ";" : "") +
+               (b != bg_sent ? bg[b] : "") + 'm';
+        if (need_fg) fg_sent = f;
+        bg_sent = b;
+      }
+      AppendCp437(out, CellChar(cell));
+    }
+  };
+  for (int row = 1; row < s.cursor_row && row <= s.rows; ++row) {
+    int last = kScreenCols;
+    while (last >= 1 && Blank(CellChar(s.At(last, row))) &&
+           (CellAttr(s.At(last, row)) & 0x70) == 0) {
+      --last;
+    }
+    cells(row, last);
+    if (fg_sent != 7 || bg_sent != 0) out += "\x1b[0m";
+    fg_sent = 7, bg_sent = 0;
+    out += "\r\n";
+  }
+  cells(s.cursor_row, s.cursor_col - 1);
+  if (fg_sent != 7 || bg_sent != 0) out += "\x1b[0m";
+  return out;
+}
+
+}  // namespace kov

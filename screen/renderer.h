@@ -1,0 +1,102 @@
+// Turns the text screen into the bytes that bring a terminal from the last
+// frame sent to this one. A pure class: it diffs against what it sent,
+// sends only changed cells, keeps the colours and cursor position it left
+// the terminal with, and moves rows that moved with the terminal's
+// scrolling region. Blink and the mouse pointer are drawn here, over the
+// grid, which is never changed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mouse/pointer.h"
+#include "screen/textscreen.h"
+
+namespace kov {
+
+// How colours reach the terminal.
+enum class ColorMode {
+  kTrueColor,  // the VGA palette exactly, as 24-bit colour
+  k256,        // the nearest of colours 16-255 of the xterm palette
+  k16,         // the eight ANSI colours and their bright forms
+};
+
+// Truecolor when COLORTERM says so, TERM names direct colour or a terminal
+// known to take it; 256 colours when TERM mentions 256; otherwise (linux,
+// vt100, dumb, a bare xterm) the 16 basic colours. Either may be null.
+ColorMode ColorModeFor(const char* term, const char* colorterm);
+
+// The VGA text palette as 0xRRGGBB.
+extern const std::array<std::uint32_t, 16> kVgaPalette;
+
+// Where the frame goes on the terminal.
+struct RenderView {
+  int top = 1;  // screen row shown on terminal row 1
+  int term_rows = kMaxRows;
+  int term_cols = kScreenCols;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(ColorMode mode = ColorMode::kTrueColor);
+
+  // The bytes for this frame; empty when nothing changed. `blink_on`: the
+  // phase in which blinking cells show their character.
+  std::string Render(const TextScreen& s, const PointerView& pointer, bool blink_on,
+                     const RenderView& view);
+  // The next frame is drawn in full (after a resize, a resume, a launched
+  // program): the terminal's contents, colours and cursor are unknown.
+  void Invalidate();
+  // Whether the last frame held visible blinking cells.
+  bool HasBlink() const { return has_blink_; }
+  ColorMode mode() const { return mode_; }
+
+ private:
+  using Cell = std::uint16_t;
+  static constexpr Cell kUnknown = 0xFFFF;  // composed cells never set bit 15
+
+  void Compose(const TextScreen& s, const PointerView& p, bool blink_on, const RenderView& v);
+  void FullRedraw(std::string& out);
+  void ScrollMovedRows(std::string& out);
+  void ApplyScroll(std::string& out, int first, int last, int shift);
+  void DrawRow(std::string& out, int row);
+  void PlaceCursor(std::string& out, const TextScreen& s, const RenderView& v);
+  void MoveTo(std::string& out, int row, int col);
+  bool Rewritable(int row, int from, int to) const;
+  void SetStyle(std::string& out, Cell cell);
+  std::string Notice(const TextScreen& s, const RenderView& v);
+
+  Cell& At(std::vector<Cell>& cells, int row, int col) {
+    return cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
+  }
+  Cell At(const std::vector<Cell>& cells, int row, int col) const {
+    return cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
+  }
+
+  ColorMode mode_;
+  std::array<std::string, 16> fg_;  // SGR parameters of each colour
+  std::array<std::string, 8> bg_;
+
+  int rows_ = 0;                 // terminal rows the frame covers
+  std::vector<Cell> shown_;      // what the terminal shows
+  std::vector<Cell> base_;       // the same without the pointer
+  std::vector<Cell> want_;       // the frame being drawn
+  std::vector<Cell> want_base_;  // ... without the pointer
+  bool invalid_ = true;
+  bool has_blink_ = false;
+  int row_ = 0, col_ = 0;            // terminal cursor, 0 when unknown
+  int fg_sent_ = -1, bg_sent_ = -1;  // colours in effect, -1 when unknown
+  int cursor_shown_ = -1;            // terminal cursor visibility, -1 unknown
+  std::string notice_;               // the narrow-terminal notice on screen
+};
+
+// The last frame as ordinary output at the terminal's cursor, for the
+// normal screen after leaving: rows 1 to the one above the cursor's, each
+// ended by a line end (trailing blanks trimmed), then the cursor's row up
+// to its column. Light grey on black shows in the terminal's own colours.
+std::string RenderFarewell(const TextScreen& s, ColorMode mode);
+
+}  // namespace kov
