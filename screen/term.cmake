@@ -3,5 +3,6 @@
 add_library(kov_term STATIC
   ${CMAKE_CURRENT_LIST_DIR}/renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_decoder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/viewport.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/viewport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal.cpp)
 target_link_libraries(kov_term PUBLIC kov_core)

@@ -1,0 +1,79 @@
+// The backend on a real terminal: raw mode and the alternate screen, frames
+// from the renderer at most 60 times a second, input through the decoder,
+// the viewport on short terminals, signals, and program launch.
+//
+// The object is the guard of the terminal: Finish(), run by the destructor
+// and at exit(), gives it back as it was and leaves the last frame on the
+// normal screen. Fatal and stop signals restore it from their handlers.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "screen/backend.h"
+#include "screen/input_decoder.h"
+#include "screen/renderer.h"
+#include "screen/viewport.h"
+
+namespace kov {
+
+class TerminalBackend : public Backend {
+ public:
+  TerminalBackend();
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // Takes the terminal over and installs this object as the console's
+  // backend. False, with a message on stderr, when standard input or
+  // output is not a terminal.
+  bool Start();
+  // Gives the terminal back (cooked mode, main screen, cursor, colours,
+  // mouse and focus reports off, the old size), writes the last frame as
+  // ordinary output there and detaches. Runs once.
+  void Finish();
+
+  Duration Now() override;
+  void WaitUntil(Duration until) override;
+  void Poll(bool idle) override;
+  void WaitForInput() override;
+  // Unless TERM is unset or "dumb".
+  bool MousePresent() override { return mouse_; }
+  int Spawn(const char* path, const char* const argv[]) override;
+  // Far: the memory the process may still take (MemAvailable, bounded by
+  // RLIMIT_AS and RLIMIT_DATA less what is in use), clamped to 32 bits.
+  // Near: the same, at most 65535, as a 64 KB data segment would allow.
+  std::uint32_t FreeMemory(bool far_heap) override;
+
+ private:
+  void Run(Duration until, bool until_event, bool waiting);
+  Duration NextWake(Duration now) const;
+  void Present(Duration now, bool waiting);
+  void Gather(Duration timeout);
+  void Deliver(const InputEvent& e);
+  void HandleSignalFlags();
+  void QuerySize();
+  void EnterMode();
+  void LeaveMode();
+  void AskToGrow();
+  int WaitForChild(int pid);
+
+  std::chrono::steady_clock::time_point start_;
+  bool active_ = false;
+  bool mouse_ = false;
+  termios saved_{};
+  ColorMode color_mode_ = ColorMode::kTrueColor;
+  Renderer renderer_;
+  InputDecoder decoder_;
+  Viewport viewport_;
+  int rows_ = 24, cols_ = 80;
+  Duration next_frame_{0};
+  bool frame_wanted_ = true;
+  bool blink_phase_ = true;
+  long delivered_ = 0;  // input events delivered so far
+};
+
+}  // namespace kov
