@@ -1,7 +1,7 @@
 // The terminal backend end to end: the platform demo on a pseudo-terminal,
 // read back through the harness's emulator.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -125,7 +125,10 @@ TEST_F(TermE2eTest, SignalsRestoreTheTerminal) {
       {"SIGTERM", SIGTERM, 128 + SIGTERM},
       {"SIGHUP", SIGHUP, 128 + SIGHUP},
       {"Ctrl-C", 0, 130},
+      {"SIGSEGV", SIGSEGV, 128 + SIGSEGV},
   };
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);  // the demo inherits it
   for (const Case& c : cases) {
     Open();
     if (c.sig) {
@@ -136,6 +139,25 @@ TEST_F(TermE2eTest, SignalsRestoreTheTerminal) {
     EXPECT_EQ(s_->WaitExit(), c.status) << c.what;
     EXPECT_EQ(s_->TerminalRestored(), "") << c.what;
   }
+}
+
+// Under a job-control shell: Ctrl-Z hands the terminal back while the demo
+// is stopped, and fg brings raw mode and the whole screen back.
+TEST_F(TermE2eTest, CtrlZSuspendsWithTheTerminalRestored) {
+  Open(ShellScript(std::string("set -m; '") + KOV_PLATFORM_DEMO +
+                   "'; stty -a | grep -q ' icanon' && echo stopped cooked; read x; fg"));
+  s_->Send("\x1a");
+  EXPECT_TRUE(s_->WaitForText("stopped cooked")) << s_->Dump();
+  EXPECT_FALSE(s_->AltScreen());
+  s_->Send("\n");
+  EXPECT_TRUE(s_->WaitFor([&] { return s_->AltScreen(); }));
+  EXPECT_TRUE(s_->WaitForRowText(1, "kov platform demo")) << s_->Dump();
+  EXPECT_TRUE(s_->WaitForRowText(50, "q quits")) << s_->Dump();
+  s_->Key("Up");
+  EXPECT_TRUE(RowIs(kKeyRow, "key 0 72")) << "raw mode again";
+  s_->Send("q");
+  EXPECT_EQ(s_->WaitExit(), 0);
+  EXPECT_EQ(s_->TerminalRestored(), "");
 }
 
 TEST_F(TermE2eTest, NarrowTerminalShowsANoticeUntilItGrows) {
