@@ -507,7 +507,13 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   wake_write_ = Fd(fds[1]);
   last_output_ = Clock::now();
   StartChild();
-  reader_ = std::thread(&Session::ReadLoop, this);
+  try {
+    reader_ = std::thread(&Session::ReadLoop, this);
+  } catch (...) {
+    KillGroup(SIGKILL);
+    Reap(true);
+    throw;
+  }
 }
 
 Session::~Session() {
