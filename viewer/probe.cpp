@@ -68,12 +68,10 @@ ProbeResult ProbeReader::Result() const {
   return r;
 }
 
-ProbeResult DecideProbe(std::string_view answered, bool timed_out) {
+ProbeResult DecideProbe(std::string_view answered, [[maybe_unused]] bool timed_out) {
   ProbeReader reader;
   reader.Feed(answered);
-  ProbeResult r = reader.Result();
-  r.timed_out = timed_out && !r.answered;
-  return r;
+  return reader.Result();
 }
 
 }  // namespace kov

@@ -19,9 +19,8 @@ enum class GraphicsMode { kSymbols, kSixel, kKitty };
 
 struct ProbeResult {
   GraphicsMode mode = GraphicsMode::kSymbols;
-  bool answered = false;   // the DA1 answer arrived
-  bool timed_out = false;  // it did not, and a late one may still come
-  int cell_width = 0;      // from the ESC[16t answer; 0 when not given
+  bool answered = false;  // the DA1 answer arrived
+  int cell_width = 0;     // from the ESC[16t answer; 0 when not given
   int cell_height = 0;
 };
 
@@ -50,9 +49,10 @@ class ProbeReader {
 };
 
 // The whole decision as one pure step, from the bytes answered in one piece.
-// `timed_out` says the wait ended on the clock, not on the DA1 answer: the
-// complete answers that did arrive still count (a kitty OK stands), a
-// half-received one does not, and with none the mode is symbols.
+// `timed_out` says the wait ended on the clock, not on the DA1 answer. It
+// needs no case of its own: the complete answers that did arrive still
+// count (a kitty OK stands), a half-received one never does, and with none
+// the mode is symbols.
 ProbeResult DecideProbe(std::string_view answered, bool timed_out);
 
 }  // namespace kov

@@ -45,9 +45,12 @@ ChafaCanvasConfig* CanvasConfig(const PictureLayout& layout, const TermSize& ter
   chafa_canvas_config_set_pixel_mode(config, PixelModeOf(mode));
   chafa_canvas_config_set_work_factor(config, 1.0f);
   if (depth == ColorDepth::k256 && mode == GraphicsMode::kSymbols) {
-    // The 240 fixed colours: the first 16 follow the user's theme.
+    // The 240 fixed colours (the first 16 follow the user's theme), matched
+    // in a perceptual colour space: in RGB the dusk's violets turn grey.
+    // The picture brings its own dither; a second one only adds noise.
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_ORDERED);
+    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   } else {
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
   }

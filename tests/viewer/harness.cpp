@@ -136,6 +136,14 @@ void PtyViewer::Send(std::string_view bytes) const {
   if (write(master_, bytes.data(), bytes.size()) < 0) return;
 }
 
+// The kernel tells the pty's foreground process with SIGWINCH.
+void PtyViewer::Resize(int cols, int rows) const {
+  struct winsize ws = {};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
 void PtyViewer::Signal(int sig) const {
   kill(pid_, sig);
 }

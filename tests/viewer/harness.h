@@ -34,6 +34,7 @@ class PtyViewer {
   // Reads output until it holds `needle`; false when time runs out first.
   bool ReadUntil(std::string_view needle, std::chrono::milliseconds timeout);
   void Send(std::string_view bytes) const;
+  void Resize(int cols, int rows) const;
   void Signal(int sig) const;
   // Waits for the end; the raw wait status, or -1 on a timeout.
   int Wait(std::chrono::milliseconds timeout);

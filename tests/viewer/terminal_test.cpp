@@ -126,12 +126,17 @@ TEST(ViewerTerminalTest, DrawsThenLeavesOnRequest) {
 }
 
 // Nothing that is not a request ends the showing: a release, the wheel, a
-// late answer to the probe.
-TEST(ViewerTerminalTest, StaysForNoise) {
+// late answer to the probe; a new window size draws the picture anew.
+TEST(ViewerTerminalTest, StaysForNoiseAndRedrawsOnResize) {
   test::PtyViewer v(kArtCommand, 80, 24, 0, 0);
   StartShowing(v, "\x1b[?62c", "\xe2\x96");
   v.Send("\x1b[<0;5;5m\x1b[<64;5;5M\x1b[?62;4c\x1b_Gi=31;OK\x1b\\");
   EXPECT_EQ(v.Wait(milliseconds(400)), -1) << "left on noise";
+  std::size_t drawn = v.output().size();
+  v.Resize(100, 30);
+  // The last row of a 4:3 picture on 100x30 cells of 8x16 pixels.
+  EXPECT_TRUE(v.ReadUntil("\x1b[30;11H", kPatience)) << "no redraw at 100x30";
+  EXPECT_GT(v.output().size(), drawn);
   v.Send(" ");
   int status = v.Wait(kPatience);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
