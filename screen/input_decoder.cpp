@@ -155,16 +155,8 @@ bool IsIntermediate(unsigned char c) {
   return c >= 0x20 && c <= 0x2F;
 }
 
-// Up to eight numeric parameters of "1;5" or "<0;10;3"; sub-parameters
-// after ':' are ignored.
-struct Params {
-  std::array<int, 8> v{};
-  int count = 0;
-  int operator[](int i) const { return i < count ? v[i] : 0; }
-};
-
-Params ParseParams(std::string_view s) {
-  Params p;
+CsiParams ParseParams(std::string_view s) {
+  CsiParams p;
   bool in_sub = false;
   p.count = s.empty() ? 0 : 1;
   for (char c : s) {
@@ -395,37 +387,42 @@ InputDecoder::Step InputDecoder::DecodeCsi(std::string_view in, std::vector<Inpu
   if (i >= in.size()) return {Match::kPartial, 0};
   const auto final = static_cast<unsigned char>(in[i]);
   if (!IsFinal(final) && final != '$') return {Match::kComplete, i};  // broken: dropped
-  const bool plain = !marker && i == inter_begin;
-  const Params p = ParseParams(params);
+  const CsiParams p = ParseParams(params);
   if (marker == '<' && (final == 'M' || final == 'm') && p.count == 3) {
     SgrMouse(p[0], p[1], p[2], final == 'm', out);
-  } else if (plain) {
-    switch (final) {
-      case '~':  // xterm: ESC [ n ; m ~
-        NumberedKeyEvent(p[0], Modifiers(p[1]), out);
-        break;
-      case '$':  // rxvt Shift: ESC [ n $
-        NumberedKeyEvent(p[0], kShift, out);
-        break;
-      case '^':  // rxvt Ctrl: ESC [ n ^
-        NumberedKeyEvent(p[0], kCtrl, out);
-        break;
-      case '@':  // rxvt Ctrl+Shift: ESC [ n @
-        NumberedKeyEvent(p[0], kCtrl | kShift, out);
-        break;
-      case 'O':  // focus out: ESC [ O
-        buttons_ = 0;
-        out.push_back(InputEvent::FocusLost());
-        break;
-      case 'Z':  // CBT, Shift+Tab: ESC [ Z
-        out.push_back(InputEvent::Ext(15));
-        break;
-      default:  // ESC [ x and ESC [ 1 ; m x; anything else is swallowed
-        if (p[0] <= 1) LetteredKeyEvent(static_cast<char>(final), Modifiers(p[1]), false, out);
-        break;
-    }
+  } else if (!marker && i == inter_begin) {
+    CsiKey(static_cast<char>(final), p, out);
   }
   return {Match::kComplete, i + 1};
+}
+
+// A CSI with neither private marker nor intermediates; what is not a key
+// or the focus report is swallowed.
+void InputDecoder::CsiKey(char final, const CsiParams& p, std::vector<InputEvent>& out) {
+  switch (final) {
+    case '~':  // xterm: ESC [ n ; m ~
+      NumberedKeyEvent(p[0], Modifiers(p[1]), out);
+      break;
+    case '$':  // rxvt Shift: ESC [ n $
+      NumberedKeyEvent(p[0], kShift, out);
+      break;
+    case '^':  // rxvt Ctrl: ESC [ n ^
+      NumberedKeyEvent(p[0], kCtrl, out);
+      break;
+    case '@':  // rxvt Ctrl+Shift: ESC [ n @
+      NumberedKeyEvent(p[0], kCtrl | kShift, out);
+      break;
+    case 'O':  // focus out: ESC [ O
+      buttons_ = 0;
+      out.push_back(InputEvent::FocusLost());
+      break;
+    case 'Z':  // CBT, Shift+Tab: ESC [ Z
+      out.push_back(InputEvent::Ext(15));
+      break;
+    default:  // ESC [ x and ESC [ 1 ; m x
+      if (p[0] <= 1) LetteredKeyEvent(final, Modifiers(p[1]), false, out);
+      break;
+  }
 }
 
 // ESC O x, and the old xterm form ESC O m x with the modifier.

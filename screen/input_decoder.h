@@ -5,6 +5,7 @@
 // only when nothing has followed it for kEscapeTimeout.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,14 @@ struct InputEvent {
     return {Kind::kMouse, 0, false, col, row, buttons};
   }
   static InputEvent FocusLost() { return {Kind::kFocusLost}; }
+};
+
+// Up to eight numeric parameters of "1;5" or "<0;10;3"; sub-parameters
+// after ':' are ignored.
+struct CsiParams {
+  std::array<int, 8> v{};
+  int count = 0;
+  int operator[](int i) const { return i < count ? v[i] : 0; }
 };
 
 class InputDecoder {
@@ -66,6 +75,7 @@ class InputDecoder {
   Step DecodeCsi(std::string_view in, std::vector<InputEvent>& out);
   Step DecodeSs3(std::string_view in, std::vector<InputEvent>& out);
   Step DecodeX10Mouse(std::string_view in, std::vector<InputEvent>& out);
+  void CsiKey(char final, const CsiParams& p, std::vector<InputEvent>& out);
   void SgrMouse(int b, int col, int row, bool release, std::vector<InputEvent>& out);
   void Skip(std::string_view in);
 

@@ -87,6 +87,10 @@ bool Blank(std::uint8_t ch) {
   return ch == ' ' || ch == 0;
 }
 
+bool BlankOnBlack(std::uint16_t cell) {
+  return Blank(CellChar(cell)) && (CellAttr(cell) & 0x70) == 0;
+}
+
 // A screen cell as the terminal is to show it: blink resolved, and blanks
 // reduced to their background (their foreground cannot be seen).
 std::uint16_t Visible(std::uint16_t cell, bool blink_on, bool& has_blink) {
@@ -152,10 +156,33 @@ ColorMode ColorModeFor(const char* term, const char* colorterm) {
   return ColorMode::k16;
 }
 
-Renderer::Renderer(ColorMode mode) : mode_(mode) {
-  for (int c = 0; c < 16; ++c) fg_[c] = FgParam(mode, c);
-  for (int c = 0; c < 8; ++c) bg_[c] = BgParam(mode, c);
+namespace {
+
+SgrPen PenFor(ColorMode mode) {
+  SgrPen pen;
+  for (int c = 0; c < 16; ++c) pen.fg[c] = FgParam(mode, c);
+  for (int c = 0; c < 8; ++c) pen.bg[c] = BgParam(mode, c);
+  return pen;
 }
+
+}  // namespace
+
+// SGR: ESC[...m
+void SgrPen::Apply(std::string& out, std::uint16_t cell) {
+  const int f = CellAttr(cell) & 0x0F, b = CellAttr(cell) >> 4;
+  const bool need_fg = CellChar(cell) != ' ' && f != fg_sent;
+  const bool need_bg = b != bg_sent;
+  if (!need_fg && !need_bg) return;
+  out += "\x1b[";
+  if (need_fg) out += fg[f];
+  if (need_fg && need_bg) out += ';';
+  if (need_bg) out += bg[b];
+  out += 'm';
+  if (need_fg) fg_sent = f;
+  bg_sent = b;
+}
+
+Renderer::Renderer(ColorMode mode) : mode_(mode), pen_(PenFor(mode)) {}
 
 void Renderer::Invalidate() {
   invalid_ = true;
@@ -208,52 +235,58 @@ void Renderer::Compose(const TextScreen& s, const PointerView& p, bool blink_on,
 
 void Renderer::FullRedraw(std::string& out) {
   out += "\x1b[0m\x1b[2J";
-  fg_sent_ = bg_sent_ = -1;
+  pen_.fg_sent = pen_.bg_sent = -1;
   row_ = col_ = 0;
   shown_.assign(want_.size(), kUnknown);
   base_ = shown_;
   invalid_ = false;
 }
 
+// Whether new row `now` shows what old row `before` showed (both without
+// the pointer).
+bool Renderer::SameRow(int now, int before) const {
+  const auto* a = &want_base_[static_cast<std::size_t>((now - 1) * kScreenCols)];
+  return std::equal(a, a + kScreenCols,
+                    &base_[static_cast<std::size_t>((before - 1) * kScreenCols)]);
+}
+
 // Finds the rows that moved up or down by whole rows since the last frame
 // and moves them with the terminal's scrolling region, when that saves
 // redrawing more rows than it spoils.
 void Renderer::ScrollMovedRows(std::string& out) {
-  auto same = [&](int new_row, int old_row) {
-    return std::equal(&want_base_[(new_row - 1) * kScreenCols], &want_base_[new_row * kScreenCols],
-                      &base_[(old_row - 1) * kScreenCols]);
-  };
   int changed = 0;
-  for (int row = 1; row <= rows_; ++row) changed += !same(row, row);
+  for (int row = 1; row <= rows_; ++row) changed += !SameRow(row, row);
   if (changed <= kMinScrollBenefit) return;
-  int best = kMinScrollBenefit - 1, best_first = 0, best_last = 0, best_shift = 0;
+  Scroll best{kMinScrollBenefit - 1, 0, 0, 0};
   for (int shift = 1 - rows_; shift < rows_; ++shift) {
-    if (shift == 0) continue;
-    for (int row = 1; row <= rows_;) {
-      // A run of rows where new row r shows what old row r + shift showed.
-      const int first = row;
-      int benefit = 0;
-      while (row <= rows_ && row + shift >= 1 && row + shift <= rows_ && same(row, row + shift)) {
-        benefit += !same(row, row);
-        ++row;
-      }
-      if (row == first) {
-        ++row;
-        continue;
-      }
-      const int last = row - 1;
-      // The rows the scroll blanks: below the run, or above it.
-      const int lo = shift > 0 ? last + 1 : first + shift;
-      const int hi = shift > 0 ? last + shift : first - 1;
-      for (int r = lo; r <= hi; ++r) benefit -= same(r, r);
-      if (benefit > best) {
-        best = benefit, best_shift = shift;
-        best_first = shift > 0 ? first : first + shift;
-        best_last = shift > 0 ? last + shift : last;
-      }
+    for (int row = 1; shift != 0 && row <= rows_;) {
+      const Scroll run = RunAt(row, shift);
+      if (run.benefit > best.benefit) best = run;
     }
   }
-  if (best_shift != 0) ApplyScroll(out, best_first, best_last, best_shift);
+  if (best.shift != 0) ApplyScroll(out, best.first, best.last, best.shift);
+}
+
+// The run of rows from `row` on where new row r shows old row r + shift,
+// as the region that moves it; `row` is left after the run. The benefit
+// is the rows it puts right less the rows it blanks that were right.
+Renderer::Scroll Renderer::RunAt(int& row, int shift) const {
+  const int first = row;
+  int benefit = 0;
+  while (row <= rows_ && row + shift >= 1 && row + shift <= rows_ && SameRow(row, row + shift)) {
+    benefit += !SameRow(row, row);
+    ++row;
+  }
+  if (row == first) {
+    ++row;
+    return {0, 0, 0, 0};
+  }
+  const int last = row - 1;
+  const Scroll s{0, shift > 0 ? first : first + shift, shift > 0 ? last + shift : last, shift};
+  const int blank_lo = shift > 0 ? last + 1 : s.first;
+  const int blank_hi = shift > 0 ? s.last : first - 1;
+  for (int r = blank_lo; r <= blank_hi; ++r) benefit -= SameRow(r, r);
+  return {benefit, s.first, s.last, shift};
 }
 
 // DECSTBM: ESC[top;bottomr, then LF at the bottom margin (up) or RI: ESC M
@@ -286,7 +319,7 @@ void Renderer::DrawRow(std::string& out, int row) {
     const Cell want = At(want_, row, col);
     if (want == At(shown_, row, col)) continue;
     MoveTo(out, row, col);
-    SetStyle(out, want);
+    pen_.Apply(out, want);
     AppendCp437(out, CellChar(want));
     At(shown_, row, col) = want;
     // Autowrap is off, but where the cursor stands after the last column
@@ -340,25 +373,10 @@ bool Renderer::Rewritable(int row, int from, int to) const {
     const Cell cell = At(shown_, row, col);
     const std::uint8_t ch = CellChar(cell);
     const int fg = CellAttr(cell) & 0x0F, bg = CellAttr(cell) >> 4;
-    if (cell == kUnknown || kCp437[ch] >= 0x80 || bg != bg_sent_) return false;
-    if (ch != ' ' && fg != fg_sent_) return false;
+    if (cell == kUnknown || kCp437[ch] >= 0x80 || bg != pen_.bg_sent) return false;
+    if (ch != ' ' && fg != pen_.fg_sent) return false;
   }
   return true;
-}
-
-// SGR: ESC[...m with only the colours that differ from those in effect.
-void Renderer::SetStyle(std::string& out, Cell cell) {
-  const int fg = CellAttr(cell) & 0x0F, bg = CellAttr(cell) >> 4;
-  const bool need_fg = CellChar(cell) != ' ' && fg != fg_sent_;
-  const bool need_bg = bg != bg_sent_;
-  if (!need_fg && !need_bg) return;
-  out += "\x1b[";
-  if (need_fg) out += fg_[fg];
-  if (need_fg && need_bg) out += ';';
-  if (need_bg) out += bg_[bg];
-  out += 'm';
-  if (need_fg) fg_sent_ = fg;
-  if (need_bg) bg_sent_ = bg;
 }
 
 // Shown instead of the screen while the terminal is narrower than it.
@@ -369,7 +387,7 @@ std::string Renderer::Notice(const TextScreen& s, const RenderView& v) {
   if (text == notice_) return {};
   notice_ = text;
   invalid_ = true;
-  fg_sent_ = bg_sent_ = -1;
+  pen_.fg_sent = pen_.bg_sent = -1;
   row_ = col_ = 0;
   cursor_shown_ = 0;
   return "\x1b[0m\x1b[2J\x1b[H\x1b[?25l" + text;
@@ -377,40 +395,32 @@ std::string Renderer::Notice(const TextScreen& s, const RenderView& v) {
 
 std::string RenderFarewell(const TextScreen& s, ColorMode mode) {
   // Light grey and black are the terminal's own colours here.
-  std::array<std::string, 16> fg;
-  std::array<std::string, 8> bg;
-  for (int c = 0; c < 16; ++c) fg[c] = c == 7 ? "39" : FgParam(mode, c);
-  for (int c = 0; c < 8; ++c) bg[c] = c == 0 ? "49" : BgParam(mode, c);
+  SgrPen pen = PenFor(mode);
+  pen.fg[7] = "39";
+  pen.bg[0] = "49";
+  pen.fg_sent = 7, pen.bg_sent = 0;
   std::string out = "\x1b[0m";
-  int fg_sent = 7, bg_sent = 0;
   auto cells = [&](int row, int to) {
     for (int col = 1; col <= to; ++col) {
       bool unused = false;
       const std::uint16_t cell = Visible(s.At(col, row), true, unused);
-      const int f = CellAttr(cell) & 0x0F, b = CellAttr(cell) >> 4;
-      const bool need_fg = CellChar(cell) != ' ' && f != fg_sent;
-      if (need_fg || b != bg_sent) {
-        out += "\x1b[" + (need_fg ? fg[f] : "") + (need_fg && b != bg_sent ? ";" : "") +
-               (b != bg_sent ? bg[b] : "") + 'm';
-        if (need_fg) fg_sent = f;
-        bg_sent = b;
-      }
+      pen.Apply(out, cell);
       AppendCp437(out, CellChar(cell));
     }
   };
+  auto reset = [&] {
+    if (pen.fg_sent != 7 || pen.bg_sent != 0) out += "\x1b[0m";
+    pen.fg_sent = 7, pen.bg_sent = 0;
+  };
   for (int row = 1; row < s.cursor_row && row <= s.rows; ++row) {
     int last = kScreenCols;
-    while (last >= 1 && Blank(CellChar(s.At(last, row))) &&
-           (CellAttr(s.At(last, row)) & 0x70) == 0) {
-      --last;
-    }
+    while (last >= 1 && BlankOnBlack(s.At(last, row))) --last;
     cells(row, last);
-    if (fg_sent != 7 || bg_sent != 0) out += "\x1b[0m";
-    fg_sent = 7, bg_sent = 0;
+    reset();
     out += "\r\n";
   }
   cells(s.cursor_row, s.cursor_col - 1);
-  if (fg_sent != 7 || bg_sent != 0) out += "\x1b[0m";
+  reset();
   return out;
 }
 

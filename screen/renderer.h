@@ -39,6 +39,16 @@ struct RenderView {
   int term_cols = kScreenCols;
 };
 
+// The colours last sent to the terminal (-1 when unknown) and the SGR
+// parameters of each colour; sends only the colours that differ.
+struct SgrPen {
+  std::array<std::string, 16> fg;
+  std::array<std::string, 8> bg;
+  int fg_sent = -1, bg_sent = -1;
+  // A blank needs only its background.
+  void Apply(std::string& out, std::uint16_t visible_cell);
+};
+
 class Renderer {
  public:
   explicit Renderer(ColorMode mode = ColorMode::kTrueColor);
@@ -60,13 +70,19 @@ class Renderer {
 
   void Compose(const TextScreen& s, const PointerView& p, bool blink_on, const RenderView& v);
   void FullRedraw(std::string& out);
+  // A move of rows first..last of the terminal by `shift` rows (up when
+  // positive) through the scrolling region, and what it saves.
+  struct Scroll {
+    int benefit, first, last, shift;
+  };
+  bool SameRow(int now, int before) const;
   void ScrollMovedRows(std::string& out);
+  Scroll RunAt(int& row, int shift) const;
   void ApplyScroll(std::string& out, int first, int last, int shift);
   void DrawRow(std::string& out, int row);
   void PlaceCursor(std::string& out, const TextScreen& s, const RenderView& v);
   void MoveTo(std::string& out, int row, int col);
   bool Rewritable(int row, int from, int to) const;
-  void SetStyle(std::string& out, Cell cell);
   std::string Notice(const TextScreen& s, const RenderView& v);
 
   Cell& At(std::vector<Cell>& cells, int row, int col) {
@@ -77,8 +93,7 @@ class Renderer {
   }
 
   ColorMode mode_;
-  std::array<std::string, 16> fg_;  // SGR parameters of each colour
-  std::array<std::string, 8> bg_;
+  SgrPen pen_;
 
   int rows_ = 0;                 // terminal rows the frame covers
   std::vector<Cell> shown_;      // what the terminal shows
@@ -87,10 +102,9 @@ class Renderer {
   std::vector<Cell> want_base_;  // ... without the pointer
   bool invalid_ = true;
   bool has_blink_ = false;
-  int row_ = 0, col_ = 0;            // terminal cursor, 0 when unknown
-  int fg_sent_ = -1, bg_sent_ = -1;  // colours in effect, -1 when unknown
-  int cursor_shown_ = -1;            // terminal cursor visibility, -1 unknown
-  std::string notice_;               // the narrow-terminal notice on screen
+  int row_ = 0, col_ = 0;  // terminal cursor, 0 when unknown
+  int cursor_shown_ = -1;  // terminal cursor visibility, -1 unknown
+  std::string notice_;     // the narrow-terminal notice on screen
 };
 
 // The last frame as ordinary output at the terminal's cursor, for the

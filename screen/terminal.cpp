@@ -157,6 +157,28 @@ void RestoreHandlers() {
   }
 }
 
+// In the child: default signal handling, then the program. When exec
+// fails, its errno goes up the close-on-exec pipe.
+[[noreturn]] void ExecChild(const char* program, const char* const argv[], int report) {
+  for (const Handled& h : kHandled) signal(h.sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execv(program, const_cast<char* const*>(argv));
+  const int err = errno;
+  (void)!write(report, &err, sizeof err);
+  _exit(127);
+}
+
+// Whether the child wrote an exec error before the pipe closed.
+bool ExecFailed(int report) {
+  int err = 0;
+  ssize_t n;
+  while ((n = read(report, &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  return n == sizeof err;
+}
+
 void FinishAtExit() {
   if (g_active) g_active->Finish();
 }
@@ -395,25 +417,10 @@ int TerminalBackend::Spawn(const char* path, const char* const argv[]) {
   LeaveMode();
   for (int sig : kChildKeySignals) signal(sig, SIG_IGN);
   const pid_t pid = fork();
-  if (pid == 0) {
-    for (const Handled& h : kHandled) signal(h.sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(program.c_str(), const_cast<char* const*>(argv));
-    const int err = errno;  // exec failed: the parent learns it through the pipe
-    (void)!write(report[1], &err, sizeof err);
-    _exit(127);
-  }
+  if (pid == 0) ExecChild(program.c_str(), argv, report[1]);
   close(report[1]);
   int status = pid < 0 ? -1 : WaitForChild(pid);
-  if (pid > 0) {
-    int err = 0;
-    ssize_t n;
-    while ((n = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
-    }
-    if (n == sizeof err) status = -1;
-  }
+  if (pid > 0 && ExecFailed(report[0])) status = -1;
   close(report[0]);
   InstallHandlers(false);
   EnterMode();

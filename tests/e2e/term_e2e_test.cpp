@@ -167,7 +167,7 @@ TEST_F(TermE2eTest, NarrowTerminalShowsANoticeUntilItGrows) {
   EXPECT_TRUE(s_->WaitForText("This terminal: 60 x 50"));
   s_->Resize(100, 50);
   EXPECT_TRUE(s_->WaitForRowText(1, "kov platform demo")) << s_->Dump();
-  EXPECT_EQ(s_->RowText(50), "q quits, s spawns, m memory, g getch");
+  EXPECT_TRUE(RowIs(50, "q quits, s spawns, m memory, g getch"));
 }
 
 // 30 rows for the 50-row screen: the bottom stays in view while the demo
@@ -185,6 +185,9 @@ TEST_F(TermE2eTest, ShortTerminalShowsTheRowsThatMatter) {
 
 class SpawnE2eTest : public TermE2eTest {
  protected:
+  // The child waits in the shell's own read when "slow" exists: a shell
+  // waiting for a command of its own would hold a Ctrl-C back until the
+  // command ends.
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("kov-term-e2e-" + std::to_string(getpid()));
     fs::create_directories(dir_);
@@ -192,7 +195,7 @@ class SpawnE2eTest : public TermE2eTest {
         << "#!/bin/sh\n"
            "case \"$(stty -a)\" in *' icanon'*) m=cooked;; *) m=raw;; esac\n"
            "echo \"child $1 $m\"\n"
-           "[ -e slow ] && sleep 10\n"
+           "[ -e slow ] && read line\n"
            "exit 3\n";
     fs::permissions(dir_ / "child", fs::perms::owner_all);
     SessionOptions o = Demo();
