@@ -161,11 +161,15 @@ TEST_F(MainLoopTest, RestingPointerDoesNotTakeTheEntryBack) {
   EXPECT_EQ(currentselect, 3);
 }
 
+// Both arrive while the menu change of a Right key waits, so the next pass
+// finds a button down on the caption of menu 3 and a Down key waiting.
 TEST_F(MainLoopTest, MouseThenKeyboardInOnePass) {
   const Duration at = Next();
-  backend().MouseCell(at, TBLOCX[2] + 1, TBLOCY, 1);
-  backend().ExtKey(at, kDown);
-  backend().MouseCell(Next(), TBLOCX[2] + 1, TBLOCY, 0);
+  backend().ExtKey(at, kRight);
+  backend().MouseCell(at + milliseconds(50), TBLOCX[2] + 1, TBLOCY, 1);
+  backend().ExtKey(at + milliseconds(50), kDown);
+  backend().MouseCell(at + milliseconds(1000), TBLOCX[2] + 1, TBLOCY, 0);
+  t_ = at + milliseconds(1000);
   Run();
   EXPECT_EQ(currentmenu, 3);
   EXPECT_EQ(currentselect, 2);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "screen/conio.h"
 #include "screen/textscreen.h"
 
 namespace kov::testing_support {

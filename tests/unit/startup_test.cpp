@@ -7,6 +7,7 @@
 
 #include "driver/kov.h"
 #include "menu/menus.h"
+#include "mouse/driver.h"
 #include "mouse/mouse.h"
 #include "parts_support.h"
 #include "screen/conio.h"

@@ -1,0 +1,15 @@
+// The reader's entry: the terminal goes under the console model, standard
+// output goes through the console's ANSI driver, then the program runs.
+#include "driver/kov.h"
+#include "screen/conio.h"
+#include "screen/terminal.h"
+
+int main() {
+  kov::TerminalBackend terminal;
+  if (!terminal.Start()) return 1;
+  kov::AttachStdout();
+  const int status = KovMain();
+  kov::DetachStdout();
+  terminal.Finish();
+  return status;
+}
