@@ -1,0 +1,360 @@
+// The article viewer on the scripted backend: what it shows, how keys and
+// the mouse scroll it, and how it hands the screen back to the main menu.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/kov.h"
+#include "fixture.h"
+#include "menu/menus.h"
+#include "mouse/driver.h"
+#include "mouse/mouse.h"
+#include "reader/article.h"
+#include "reader/viewer.h"
+#include "screen/conio.h"
+#include "screen/textscreen.h"
+
+namespace kov {
+namespace {
+
+constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79;
+constexpr int kEscape = 27;
+
+// Line 1 has 81 characters and no line end (the wrap ends it); every other
+// line ends with CR LF, so a body of `lines` loads as that many lines.
+const std::string kFirstLine = "Line 01" + std::string(73, '.') + "#";
+
+std::string Body(int lines) {
+  std::string body = kFirstLine;
+  for (int n = 2; n <= lines; ++n) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Line %02d of the body\r\n", n);
+    body += line;
+  }
+  return body;
+}
+
+std::string RowText(const TextScreen& s, int row, int from = 1, int to = kScreenCols) {
+  std::string text;
+  for (int c = from; c <= to; ++c) text += static_cast<char>(CellChar(s.At(c, row)));
+  return text;
+}
+
+// The article line a view row shows, 0 when it shows none.
+int LineOnRow(const TextScreen& s, int row) {
+  const std::string label = RowText(s, row, 1, 7);
+  return label.rfind("Line ", 0) == 0 ? std::atoi(label.c_str() + 5) : 0;
+}
+
+// What the view and the progress figure show.
+struct View {
+  int first = 0, last = 0, figure = 0;
+  bool operator==(const View&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const View& v) {
+  return os << "{" << v.first << "-" << v.last << ", " << v.figure << "%}";
+}
+
+View Shown(const TextScreen& s) {
+  return {LineOnRow(s, 5), LineOnRow(s, 21), std::atoi(RowText(s, 3, 70, 72).c_str())};
+}
+
+class ViewerTest : public testing_support::ActionTest {
+ protected:
+  // Menu 3, entry 1 is entry number 6; it holds the article.
+  void OpenArticle(int lines, const std::string& title = "Title",
+                   const std::string& author = "Author") {
+    currentmenu = 3;
+    currentselect = 1;
+    AddEntry(6, testing_support::TextEntry(title, author, Body(lines)));
+    OpenData();
+  }
+
+  // Records each new state of the view as the clock moves, with its time,
+  // and the whole screen as the viewer first showed it.
+  void WatchView() {
+    backend().on_time = [this](Duration now) {
+      if (Screen().rows != 25) return;
+      const View v = Shown(Screen());
+      if (views_.empty()) first_screen_ = Screen();
+      if (views_.empty() || !(views_.back().first == v)) views_.emplace_back(v, now);
+    };
+  }
+  std::vector<View> Views() const {
+    std::vector<View> v;
+    for (const auto& [view, at] : views_) v.push_back(view);
+    return v;
+  }
+
+  // Extended keys 100 ms apart, then Escape; the states the view went through.
+  std::vector<View> Walk(const std::vector<int>& scans) {
+    WatchView();
+    int t = 100;
+    for (int scan : scans) backend().ExtKey(At(t += 100), static_cast<std::uint8_t>(scan));
+    backend().Key(At(t + 100), kEscape);
+    ShowArticle();
+    return Views();
+  }
+
+  // Records every int 33h call with the time and currentline it saw.
+  struct Call {
+    int function;
+    Duration at;
+    int line;
+  };
+  void RecordDriverCalls() {
+    SetInterruptHandler(0x33, [this](REGPACK& r) {
+      calls_.push_back({r.r_ax, backend().Now(), currentline});
+      MouseInterrupt(r);
+    });
+  }
+  int CallsBetween(int function, Duration from, Duration to) const {
+    int n = 0;
+    for (const Call& c : calls_) n += c.function == function && c.at >= from && c.at < to;
+    return n;
+  }
+
+  std::vector<std::pair<View, Duration>> views_;
+  TextScreen first_screen_;
+  std::vector<Call> calls_;
+};
+
+TEST_F(ViewerTest, FortyLinesByKeys) {
+  OpenArticle(40);
+  EXPECT_EQ(Walk({kPgDn, kPgDn, kPgUp, kHome, kDown}),
+            (std::vector<View>{
+                {1, 17, 0}, {17, 33, 82}, {24, 40, 100}, {8, 24, 60}, {1, 17, 0}, {2, 18, 45}}));
+}
+
+TEST_F(ViewerTest, EndAndTheLimitsOfTheKeys) {
+  OpenArticle(40);
+  EXPECT_EQ(Walk({kUp, kPgUp, kHome, kEnd, kDown, kPgDn, kEnd, kUp}),
+            (std::vector<View>{{1, 17, 0}, {24, 40, 100}, {23, 39, 97}}));
+}
+
+TEST_F(ViewerTest, EighteenLinesReadZeroAtTheTopAndOneLineDownIsTheEnd) {
+  OpenArticle(18);
+  EXPECT_EQ(Walk({kDown, kDown, kPgDn}), (std::vector<View>{{1, 17, 0}, {2, 18, 100}}));
+}
+
+// An article that fits the view reads 100 at once, and no key redraws it.
+// An article that fits the view shows all of it from row 5 down, reads
+// 100 at once, and no key redraws it.
+TEST_F(ViewerTest, ShortArticlesShowWholeAndNeverMove) {
+  for (const int lines : {17, 10, 1}) {
+    SCOPED_TRACE(lines);
+    TearDown();
+    SetUp();
+    views_.clear();
+    calls_.clear();
+    OpenArticle(lines);
+    RecordDriverCalls();
+    EXPECT_EQ(Walk({kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kDown, kUp}),
+              (std::vector<View>{{1, lines == 17 ? 17 : 0, 100}}));
+    for (int n = 1; n <= lines; ++n) EXPECT_EQ(LineOnRow(first_screen_, 4 + n), n);
+    EXPECT_EQ(CallsBetween(2, At(150), At(1000)), 0) << "HideMouse before a redraw";
+  }
+}
+
+TEST_F(ViewerTest, TheViewShowsEightyColumnsInWhite) {
+  OpenArticle(40);
+  Walk({});
+  const std::string row6 = "Line 02 of the body";
+  for (int c = 1; c <= kScreenCols; ++c) {
+    EXPECT_EQ(first_screen_.At(c, 5), MakeCell(kFirstLine[c - 1], 0x0F)) << c;
+    EXPECT_EQ(first_screen_.At(c, 6), MakeCell(c <= 19 ? row6[c - 1] : ' ', 0x0F)) << c;
+  }
+  for (int r = 5; r <= 21; ++r) {
+    EXPECT_EQ(RowText(first_screen_, r).find('#'), std::string::npos) << "the 81st character";
+  }
+}
+
+TEST_F(ViewerTest, TitleAndAuthorColours) {
+  const std::string title = "az AZ`{09\x80\xE1\xFE@[";
+  const int title_colours[] = {5, 5, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13};
+  const std::string author = "ma Bo";
+  const int author_colours[] = {5, 5, 13, 13, 5};
+  OpenArticle(40, title, author);
+  Walk({});
+  for (int i = 0; i < 31; ++i) {
+    const bool in_title = i < static_cast<int>(title.size());
+    const bool in_author = i < static_cast<int>(author.size());
+    EXPECT_EQ(first_screen_.At(32 + i, 3),
+              MakeCell(in_title ? title[i] : ' ', in_title ? title_colours[i] : 13))
+        << "title " << i;
+    EXPECT_EQ(first_screen_.At(32 + i, 2),
+              MakeCell(in_author ? author[i] : ' ', in_author ? author_colours[i] : 13))
+        << "author " << i;
+  }
+}
+
+// From line 33 of 40, a left press (held 100 ms) on each area; a close
+// leaves the rest of the script, Escape included, unread.
+TEST_F(ViewerTest, MousePresses) {
+  struct Case {
+    int col, row, buttons;
+    int line;
+    bool closes;
+  } cases[] = {
+      // col, row, buttons: currentline after, closed by the press
+      {52, 23, 1, 17, false},  // UP, held: a line a pass up to the top
+      {53, 23, 1, 17, false}, {51, 23, 1, 33, false}, {54, 23, 1, 33, false},
+      {55, 23, 1, 40, false},  // DOWN, held: a line a pass down to the end
+      {58, 23, 1, 40, false}, {59, 23, 1, 33, false}, {56, 22, 1, 33, false},
+      {56, 24, 1, 33, false}, {80, 3, 1, 40, false},  // the line-down cell
+      {79, 3, 1, 33, false},  {38, 23, 1, 33, true},  // ESC
+      {40, 23, 1, 33, true},  {37, 23, 1, 33, false}, {41, 23, 1, 33, false},
+      {40, 10, 2, 33, true},                           // the right button alone closes anywhere
+      {56, 23, 2, 33, true},  {56, 23, 3, 40, false},  // right and left: a press
+      {56, 23, 6, 40, false}, {39, 23, 3, 33, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.col << "," << c.row << " buttons " << c.buttons);
+    TearDown();
+    SetUp();
+    OpenArticle(40);
+    backend().ExtKey(At(100), kPgDn);
+    backend().MouseCell(At(200), c.col, c.row, c.buttons);
+    backend().MouseCell(At(300), c.col, c.row, 0);
+    backend().Key(At(400), kEscape);
+    ShowArticle();
+    EXPECT_EQ(currentline, c.line);
+    EXPECT_EQ(backend().ScriptDone(), !c.closes);
+    EXPECT_EQ(PendingKeys(), 0);
+  }
+}
+
+// A key waiting when ESC is pressed is still carried out in that pass.
+TEST_F(ViewerTest, AKeyWaitingAtTheClosePressIsStillRead) {
+  OpenArticle(40);
+  backend().ExtKey(At(100), kPgDn);
+  backend().MouseCell(At(100), 39, 23, 1);
+  ShowArticle();
+  EXPECT_EQ(currentline, 33);
+  EXPECT_EQ(PendingKeys(), 0);
+}
+
+// Held 300 ms on DOWN, then on UP: 23 lines each way, one a pass, with no
+// pause between them (a pause like the track's would take 2.3 s).
+TEST_F(ViewerTest, HeldButtonScrollsALinePerPassWithoutPause) {
+  OpenArticle(40);
+  RecordDriverCalls();
+  backend().MouseCell(At(100), 56, 23, 1);
+  backend().MouseCell(At(400), 56, 23, 0);
+  backend().MouseCell(At(500), 52, 23, 1);
+  backend().MouseCell(At(800), 52, 23, 0);
+  backend().Key(At(900), kEscape);
+  ShowArticle();
+  // currentline as each pass began, one entry per change.
+  std::vector<Call> changes;
+  for (const Call& c : calls_) {
+    if (c.function == 3 && (changes.empty() || changes.back().line != c.line)) changes.push_back(c);
+  }
+  std::vector<int> lines, expected;
+  for (const Call& c : changes) lines.push_back(c.line);
+  for (int n = 17; n <= 40; ++n) expected.push_back(n);
+  for (int n = 39; n >= 17; --n) expected.push_back(n);
+  EXPECT_EQ(lines, expected);
+  ASSERT_EQ(changes.size(), expected.size());
+  EXPECT_LT(changes[23].at, At(400)) << "line 40 while the button was down";
+  EXPECT_LT(changes.back().at, At(800)) << "line 17 while the button was down";
+}
+
+// A press on the track below the indicator pages every 100 ms; at 100 the
+// indicator is under the pointer and the press becomes a drag, which the
+// pointer cannot move off row 2, so it changes nothing until it ends.
+TEST_F(ViewerTest, TrackPagesEvery100msThenDrags) {
+  OpenArticle(40);
+  WatchView();
+  backend().MouseCell(At(100), 80, 2, 1);
+  backend().MouseCell(At(450), 80, 1, 1);  // held to row 2 by the range
+  backend().MouseCell(At(500), 75, 2, 1);  // the column plays no part
+  backend().MouseCell(At(600), 80, 6, 1);  // off the track: the drag ends
+  backend().MouseCell(At(700), 80, 6, 0);
+  backend().ExtKey(At(800), kPgUp);
+  backend().Key(At(900), kEscape);
+  ShowArticle();
+  ASSERT_EQ(Views(), (std::vector<View>{{1, 17, 0}, {17, 33, 82}, {24, 40, 100}, {8, 24, 60}}));
+  // Seen at the end of each page's pause; an idle poll of the scripted
+  // backend may add a few milliseconds to a pass.
+  const auto page_gap = views_[2].second - views_[1].second;
+  EXPECT_GE(views_[1].second, At(200));
+  EXPECT_LE(views_[1].second, At(210));
+  EXPECT_GE(page_gap, std::chrono::milliseconds(100));
+  EXPECT_LE(page_gap, std::chrono::milliseconds(110));
+}
+
+TEST_F(ViewerTest, KeysThatClose) {
+  struct Case {
+    std::string codes;
+    bool closes;
+  } cases[] = {
+      {"\r", true},
+      {" ", true},
+      {"\x0C", true},  // Enter, Space, Ctrl-L
+      {"q", false},
+      {"\t", false},
+      {std::string("\0;", 2), false},     // F1
+      {std::string("\0\x1B", 2), false},  // an extended key's second code is no Escape
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.codes));
+    TearDown();
+    SetUp();
+    OpenArticle(40);
+    backend().Keys(At(100), c.codes);
+    backend().Key(At(200), kEscape);
+    ShowArticle();
+    EXPECT_EQ(backend().ScriptDone(), !c.closes);
+    EXPECT_EQ(PendingKeys(), 0);
+  }
+}
+
+TEST_F(ViewerTest, ClosingGivesTheMainMenuBack) {
+  currentmenu = 5;
+  currentselect = 3;
+  AddEntry(20, testing_support::TextEntry("Fifth menu", "Third entry", Body(30)));
+  OpenData();
+  int ymin = 0, ymax = 0;
+  backend().on_time = [&](Duration) {
+    if (Screen().rows != 25) return;
+    ymin = TheMouseDriver().ymin();
+    ymax = TheMouseDriver().ymax();
+  };
+  backend().ExtKey(At(100), kEnd);
+  backend().Key(At(200), kEscape);
+  ShowArticle();
+  EXPECT_EQ(ymin, 8) << "rows 2 to 24 while reading";
+  EXPECT_EQ(ymax, 184);
+  EXPECT_EQ(currentline, 30);
+  EXPECT_EQ(currentmenu, 5);
+  EXPECT_EQ(currentselect, 3);
+  EXPECT_TRUE(ShowsMainMenu());
+  EXPECT_EQ(TheMouseDriver().ymin(), 8);
+  EXPECT_EQ(TheMouseDriver().ymax(), 384);
+  EXPECT_EQ(TheMouseDriver().hide_counter(), 0);
+}
+
+TEST_F(ViewerTest, AFailedLoadLeavesTheMainMenuWithTheError) {
+  currentmenu = 4;
+  currentselect = 2;
+  ASSERT_EQ(dfp, nullptr);
+  ShowArticle();
+  EXPECT_TRUE(ErrorLine("cannot find article!"));
+  EXPECT_TRUE(ShowsMainMenu(2));
+  EXPECT_EQ(currentmenu, 4);
+  EXPECT_EQ(currentselect, 2);
+  EXPECT_EQ(TheMouseDriver().ymin(), 8);
+  EXPECT_EQ(TheMouseDriver().ymax(), 384);
+  EXPECT_EQ(TheMouseDriver().hide_counter(), 0);
+}
+
+}  // namespace
+}  // namespace kov
