@@ -92,11 +92,17 @@ void MouseDriver::Reset(REGPACK& r) {
   r.r_bx = 3;
 }
 
+// A terminal may deliver a press and its release in one read, where a DOS
+// driver polled many times a second would have shown the button down in
+// between: a button pressed since the last status read is reported down
+// once, even when it is already up again.
 void MouseDriver::Status(REGPACK& r) {
   PollInput();
   r.r_bx = static_cast<std::uint16_t>(buttons_);
   r.r_cx = static_cast<std::uint16_t>(x_);
   r.r_dx = static_cast<std::uint16_t>(y_);
+  unseen_presses_ = 0;
+  buttons_ = held_;
 }
 
 void MouseDriver::ButtonData(REGPACK& r, bool presses) {
@@ -131,8 +137,9 @@ void MouseDriver::Clamp() {
 }
 
 void MouseDriver::Buttons(int mask) {
+  const int old = held_;
   for (int b = 0; b < static_cast<int>(counts_.size()); ++b) {
-    const bool was = buttons_ & (1 << b);
+    const bool was = old & (1 << b);
     const bool is = mask & (1 << b);
     ButtonCount& c = counts_[b];
     if (is && !was) {
@@ -145,7 +152,9 @@ void MouseDriver::Buttons(int mask) {
       c.release_y = y_;
     }
   }
-  buttons_ = mask & 7;
+  held_ = mask & 7;
+  unseen_presses_ |= held_ & ~old;
+  buttons_ = held_ | unseen_presses_;
 }
 
 void MouseDriver::Feed(int x, int y, int buttons) {

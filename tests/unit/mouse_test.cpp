@@ -157,10 +157,29 @@ TEST_F(MouseTest, PressAndReleaseCounters) {
   GetMouseButtonReleaseInfo(&button, &status, &presses, &x, &y);
   EXPECT_EQ(presses, 1);
   EXPECT_EQ(x, 32);
-  DeliverFocusLost();
   int col, row, b = -1;
   GetTextMouseStatus(&col, &row, &b);
+  EXPECT_EQ(b, 1);
+  DeliverFocusLost();  // a lost release leaves no button stuck down
+  GetTextMouseStatus(&col, &row, &b);
   EXPECT_EQ(b, 0);
+}
+
+// A press and its release in one read of the terminal still show the
+// button down to one status read.
+TEST_F(MouseTest, QuickClickIsSeenByOneStatusRead) {
+  Mouse = InitMouse();
+  DeliverMouse(16, 16, 1);
+  DeliverMouse(16, 16, 0);
+  int col = 0, row = 0, b = -1;
+  GetTextMouseStatus(&col, &row, &b);
+  EXPECT_EQ(b, 1);
+  GetTextMouseStatus(&col, &row, &b);
+  EXPECT_EQ(b, 0);
+  DeliverMouse(16, 16, 2);
+  GetTextMouseStatus(&col, &row, &b);
+  GetTextMouseStatus(&col, &row, &b);
+  EXPECT_EQ(b, 2);  // held: still down
 }
 
 TEST_F(MouseTest, MotionCountersInMickeys) {
