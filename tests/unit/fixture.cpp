@@ -26,6 +26,12 @@ std::string TextEntry(std::string_view title, std::string_view author, std::stri
   return entry;
 }
 
+std::string RowText(const TextScreen& screen, int row, int from, int to) {
+  std::string text;
+  for (int c = from; c <= to; ++c) text += static_cast<char>(CellChar(screen.At(c, row)));
+  return text;
+}
+
 // The program's globals as start-up leaves them when the main menu is up.
 void ActionTest::SetUp() {
   console_.reset();

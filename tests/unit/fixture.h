@@ -15,12 +15,16 @@
 
 #include "reader/textoff.h"
 #include "screen/test_backend.h"
+#include "screen/textscreen.h"
 
 namespace kov::testing_support {
 
 // A text entry's bytes after its opening separator: the title and the
 // author, each ended by the separator, then the body.
 std::string TextEntry(std::string_view title, std::string_view author, std::string_view body);
+
+// The characters of a row of `screen` from column `from` to `to`.
+std::string RowText(const TextScreen& screen, int row, int from = 1, int to = kScreenCols);
 
 class ActionTest : public testing::Test {
  protected:

@@ -23,6 +23,8 @@
 namespace kov {
 namespace {
 
+using testing_support::RowText;
+
 constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79;
 constexpr int kEscape = 27;
 
@@ -38,12 +40,6 @@ std::string Body(int lines) {
     body += line;
   }
   return body;
-}
-
-std::string RowText(const TextScreen& s, int row, int from = 1, int to = kScreenCols) {
-  std::string text;
-  for (int c = from; c <= to; ++c) text += static_cast<char>(CellChar(s.At(c, row)));
-  return text;
 }
 
 // The article line a view row shows, 0 when it shows none.
