@@ -190,15 +190,55 @@ TEST_F(AnsiArtTest, PromptPulsesUntilTheEndOfTheCycleWithTheKey) {
   EXPECT_TRUE(ShowsMainMenu());
 }
 
-TEST_F(AnsiArtTest, AButtonHeldThroughPhaseThreeEndsThePromptAfterOneCycle) {
-  OpenArt("A");
-  WatchPrompt();
-  backend().MouseCell(At(0), 40, 12, 1);  // never released
-  ShowAAscii();
-  ASSERT_FALSE(samples_.empty());
-  EXPECT_LT(samples_.back().first, At(450));
-  EXPECT_TRUE(ShowsMainMenu());
-  EXPECT_EQ(TheMouseDriver().hide_counter(), 0);
+// Presses timed from the end of the first phase (when the prompt is first
+// sampled): the third phase's reading comes about 100 ms later, the next
+// cycle's about 500 ms later. The prompt does not wait for a release.
+TEST_F(AnsiArtTest, AButtonCountsOnlyWhenDownAtAPhaseThreeReading) {
+  struct Case {
+    const char* what;
+    int press, release;  // ms after the first sample; press -1: from the start, release -1: never
+    int cycle;           // the cycle the button ends; 0: the key at 1,500 ms ends it
+  } cases[] = {
+      {"held from before the prompt", -1, -1, 1},
+      {"down across the first reading", 50, 150, 1},
+      {"down only between two readings", 150, 300, 0},
+      {"pressed after the first reading, held", 150, -1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    samples_.clear();
+    OpenArt("A");
+    WatchPrompt();
+    const auto watch = backend().on_time;
+    bool scheduled = false;
+    Duration first{0};
+    backend().on_time = [&, watch](Duration now) {
+      watch(now);
+      if (scheduled || samples_.empty()) return;
+      scheduled = true;
+      first = now;
+      if (c.press >= 0) backend().MouseCell(now + milliseconds(c.press), 40, 12, 1);
+      if (c.release >= 0) backend().MouseCell(now + milliseconds(c.release), 40, 12, 0);
+      backend().Key(now + milliseconds(1500), 'k');
+    };
+    if (c.press < 0) backend().MouseCell(At(0), 40, 12, 1);
+    ShowAAscii();
+    ASSERT_TRUE(scheduled);
+    // The last sample ends the last cycle's fourth phase.
+    const Duration end = samples_.back().first;
+    if (c.cycle == 0) {
+      EXPECT_GT(end, first + milliseconds(1500));
+      EXPECT_TRUE(backend().ScriptDone()) << "the key was read";
+    } else {
+      EXPECT_GT(end, first + milliseconds(400 * c.cycle - 400));
+      EXPECT_LT(end, first + milliseconds(420 * c.cycle));
+      EXPECT_FALSE(backend().ScriptDone()) << "the key is left";
+    }
+    EXPECT_TRUE(ShowsMainMenu());
+    EXPECT_EQ(TheMouseDriver().hide_counter(), 0);
+  }
 }
 
 // The status readings of the prompt answered one by one: only the third
