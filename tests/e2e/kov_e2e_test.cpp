@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "screen/cp437.h"
 #include "tests/e2e/harness.h"
+#include "tools/kimg.h"
 
 namespace kov::e2e {
 namespace {
@@ -23,6 +25,34 @@ constexpr std::uint32_t kVgaLightGrey = 0xAAAAAA;
 constexpr std::uint32_t kVgaWhite = 0xFFFFFF;
 constexpr std::uint32_t kVgaBlack = 0x000000;
 constexpr milliseconds kLong{15000};
+
+constexpr std::uint32_t kVga[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// Rows 1 to 24 of an authored page as the emulator shows them: characters,
+// and colours (the foreground only where there is a glyph). Empty when
+// they agree, else the first difference.
+std::string PageDifference(const Session& s, const Kimg& page) {
+  for (int row = 1; row <= 24; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const std::uint16_t cell = page.At(col, row);
+      const unsigned ch = cell & 0xFF, attr = cell >> 8;
+      std::string want;
+      AppendCp437(want, static_cast<std::uint8_t>(ch == 0 ? ' ' : ch));
+      const CellInfo got = s.Cell(col, row);
+      const bool glyph = ch != ' ' && ch != 0 && ch != 0xFF;
+      if (got.text != want || got.bg != kVga[(attr >> 4) & 7] ||
+          (glyph && got.fg != kVga[attr & 15])) {
+        return "cell " + std::to_string(col) + "," + std::to_string(row) + ": '" + got.text + "' " +
+               Hex(got.fg) + " on " + Hex(got.bg) + ", authored '" + want + "' " +
+               Hex(kVga[attr & 15]) + " on " + Hex(kVga[(attr >> 4) & 7]);
+      }
+    }
+  }
+  return "";
+}
 
 // A copy of the issue folder of our own, so a test may damage it.
 class IssueDir {
@@ -176,9 +206,11 @@ TEST_F(KovTest, InformationPagesPlayAndReturn) {
   Session s(Options());
   ToMainMenu(s);
   for (int page = 1; page <= 3; ++page) {
+    const Kimg art =
+        LoadKimg(std::string(KOV_SOURCE_DIR "/issue/art/info") + std::to_string(page) + ".kimg");
     s.Key("Enter");
     ASSERT_TRUE(s.WaitForRowText(25, "PRESS A KEY", kLong)) << s.Dump();
-    EXPECT_FALSE(s.RowText(1).empty() && s.RowText(2).empty() && s.RowText(3).empty());
+    EXPECT_EQ(PageDifference(s, art), "") << "page " << page << "\n" << s.Dump();
     s.Send(" ");
     ASSERT_TRUE(s.WaitForRowText(49, "Info", kLong)) << s.Dump();
     s.Key("Down");
