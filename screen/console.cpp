@@ -49,6 +49,10 @@ struct Console {
   // nothing changed and nothing was found lets the backend wait.
   std::uint64_t output_serial = 0;
   std::uint64_t serial_at_poll = ~std::uint64_t{0};
+  // Key codes read so far, and at the last poll: a program that reads keys
+  // is busy with them, one that leaves them waiting (a drag) may idle.
+  std::uint64_t keys_read = 0;
+  std::uint64_t keys_read_at_poll = 0;
   std::vector<std::uint16_t> cells_at_poll;
 };
 
@@ -143,7 +147,10 @@ int PendingKeys() {
 }
 
 void PollInput() {
-  const bool idle = C().keys.empty() && !ScreenChangedSincePoll();
+  Console& c = C();
+  const bool reading = c.keys_read != c.keys_read_at_poll;
+  c.keys_read_at_poll = c.keys_read;
+  const bool idle = !ScreenChangedSincePoll() && !reading;
   g_backend->Poll(idle);
 }
 
@@ -282,6 +289,7 @@ int getch() {
   while (c.keys.empty()) kov::g_backend->WaitForInput();
   const int code = c.keys.front();
   c.keys.pop_front();
+  ++c.keys_read;
   return code;
 }
 

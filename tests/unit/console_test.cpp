@@ -213,6 +213,23 @@ TEST_F(ConsoleTest, KbhitSeesKeysOnlyWhenTheyAreDue) {
   EXPECT_EQ(getch(), 'a');
 }
 
+// A loop that polls only the mouse (a drag) while a key waits unread is
+// idle: time passes. One that reads keys is busy with them: it does not.
+TEST_F(ConsoleTest, AnUnreadKeyDoesNotStopIdling) {
+  backend().Key(milliseconds(1), 'a');
+  backend().Key(milliseconds(2), 'b');
+  backend().Mouse(milliseconds(500), 0, 0, 0);
+  while (PendingKeys() < 2) PollInput();
+  const Duration before = backend().Now();
+  PollInput();
+  PollInput();
+  EXPECT_GT(backend().Now(), before);
+  getch();
+  const Duration busy = backend().Now();
+  PollInput();
+  EXPECT_EQ(backend().Now(), busy);
+}
+
 TEST_F(ConsoleTest, PendingKeysAreBoundedAndExtendedKeysStayWhole) {
   for (int i = 0; i < 5000; ++i) {
     DeliverKey(0);
