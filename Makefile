@@ -2,6 +2,9 @@
 # folder, `make test` builds both flavours and runs every test.
 BUILD := build
 SAN   := build-san
+FUZZ  := build-fuzz
+FUZZ_CONFIGURE := test -f $(FUZZ)/CMakeCache.txt || cmake -S . -B $(FUZZ) -G Ninja \
+	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_FUZZ=ON
 JOBS  ?= $(shell nproc)
 
 .PHONY: all run test deps configure fuzz bench clean
@@ -23,9 +26,15 @@ test: all
 	cmake --build $(SAN) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(SAN) && ctest --output-on-failure -j$(JOBS)
+	@$(FUZZ_CONFIGURE)
+	cmake --build $(FUZZ) -j$(JOBS)
+	cd $(FUZZ) && ctest --output-on-failure -j$(JOBS) -L '^fuzz$$'
 
-fuzz: all
-	cd $(BUILD) && ctest --output-on-failure -L fuzz-long
+# Each fuzz target for minutes (KOV_FUZZ_LONG_SECONDS), in the clang tree.
+fuzz: deps
+	@$(FUZZ_CONFIGURE)
+	cmake --build $(FUZZ) -j$(JOBS)
+	cd $(FUZZ) && ctest -C Long --output-on-failure -j$(JOBS) -L fuzz-long
 
 bench: all
 	$(BUILD)/bench/kov_bench
