@@ -171,6 +171,12 @@ TEST_F(KovTest, PointerClampsToRowsTwoToFortyNine) {
   ASSERT_TRUE(s.WaitFor([&] { return s.Bg(5, 49) == kVgaBlack; })) << s.Dump();
   EXPECT_TRUE(s.WaitFor([&] { return s.Bg(60, 2) != s.Bg(61, 2) || s.Fg(60, 2) != s.Fg(61, 2); }))
       << s.Dump();
+  // The art player hides the pointer: the page shows exactly as authored.
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForRowText(25, "PRESS A KEY", kLong)) << s.Dump();
+  EXPECT_EQ(PageDifference(s, LoadKimg(KOV_SOURCE_DIR "/issue/art/info1.kimg")), "");
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForRowText(49, "Info", kLong)) << s.Dump();
   ToBanner(s);
 }
 
