@@ -36,31 +36,18 @@ int OnProp(VTermProp prop, VTermValue* val, void* user) {
   return 1;
 }
 
-// libvterm 0.1 crashes on APC strings, and kitty graphics travel in them;
-// they set no mode, so the terminal model is spared them.
-std::string WithoutApc(const std::string& output) {
-  std::string out;
-  std::size_t pos = 0;
-  for (;;) {
-    std::size_t start = output.find("\x1b_", pos);
-    out += output.substr(pos, start - pos);
-    if (start == std::string::npos) return out;
-    std::size_t end = output.find("\x1b\\", start + 2);
-    if (end == std::string::npos) return out;
-    pos = end + 2;
-  }
-}
-
-Modes ModesAfter(const std::string& raw) {
-  std::string output = WithoutApc(raw);
+// The screen layer, not the bare state: libvterm 0.1's state alone
+// crashes on long APC strings such as kitty image data.
+Modes ModesAfter(const std::string& output) {
   Modes m;
   VTerm* vt = vterm_new(24, 80);
   vterm_set_utf8(vt, 1);
-  VTermState* state = vterm_obtain_state(vt);
-  VTermStateCallbacks callbacks = {};
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  VTermScreenCallbacks callbacks = {};
   callbacks.settermprop = OnProp;
-  vterm_state_set_callbacks(state, &callbacks, &m);
-  vterm_state_reset(state, 1);
+  vterm_screen_enable_altscreen(screen, 1);
+  vterm_screen_set_callbacks(screen, &callbacks, &m);
+  vterm_screen_reset(screen, 1);
   vterm_input_write(vt, output.data(), output.size());
   vterm_free(vt);
   return m;
