@@ -291,6 +291,9 @@ bool WriteGif(const std::string& path, int w, int h, const Palette& pal,
 // X = 4u, Y = 3v are the display's square units, since the picture is
 // shown on a 4:3 screen.
 
+// The dusk palette's ramps, in palette order.
+enum DuskRamp { kSky, kClouds, kWater, kFarHills, kShadow, kSalt, kGlow, kRim };
+
 const std::vector<RampSlot> kDuskPalette = {
     // sky, zenith to horizon
     {{{0, 0x120a30},
@@ -370,13 +373,13 @@ class SaltLake {
   Color Sky(float u, float v) const {
     float X = u * 4, Y = v * 3, t = v / kHorizon;
     float p = Plasma(X, Y);
-    Color c = RampAt(kDuskPalette[0].ramp, t + 0.09f * p * (1 - t));
+    Color c = RampAt(kDuskPalette[kSky].ramp, t + 0.09f * p * (1 - t));
     // Veils of light where the plasma field crosses zero.
     float wx = X + 1.2f * (Fbm(X * 0.9f, Y * 1.6f, 4, 5) - 0.5f);
     float wy = Y + 0.8f * (Fbm(X * 0.9f + 4, Y * 1.6f, 4, 6) - 0.5f);
     float q = Plasma(wx * 1.3f, wy * 1.1f);
     float veil = std::exp(-q * q / 0.015f) * Smooth(0.05f, 0.6f, t) * 0.2f;
-    c = Screen(c, RampAt(kDuskPalette[7].ramp, t) * veil);
+    c = Screen(c, RampAt(kDuskPalette[kRim].ramp, t) * veil);
     c = Screen(c, Hex(0xffb060) * (SunGlow(u, v, 3.4f) * 0.8f) +
                       Hex(0xff7048) * (SunGlow(u, v, 1.0f) * 0.22f));
     c = Clouds(c, X, Y, t, p);
@@ -390,8 +393,8 @@ class SaltLake {
     float cover = Smooth(0.5f, 0.74f, n) * Smooth(0.1f, 0.5f, t) * (1 - 0.6f * Smooth(0.9f, 1, t));
     float lit = Clamp01((n - above) * 7 + 0.45f);
     float warm = Clamp01(t * 0.85f + SunGlow(X / 4, Y / 3, 1.2f) * 0.45f);
-    Color shade = RampAt(kDuskPalette[1].ramp, warm * 0.55f);
-    Color light = RampAt(kDuskPalette[1].ramp, 0.35f + warm * 0.65f);
+    Color shade = RampAt(kDuskPalette[kClouds].ramp, warm * 0.55f);
+    Color light = RampAt(kDuskPalette[kClouds].ramp, 0.35f + warm * 0.65f);
     return Mix(sky, Mix(shade, light, lit), cover * 0.88f);
   }
 
@@ -416,7 +419,7 @@ class SaltLake {
   static Color Rim(Color c, float depth, float u, float strength) {
     float glow = 0.35f + SunGlow(u, kHorizon, 1.6f);
     float rim = std::exp(-depth / 0.006f) * strength * glow;
-    return Mix(c, RampAt(kDuskPalette[7].ramp, glow * 0.6f), Clamp01(rim));
+    return Mix(c, RampAt(kDuskPalette[kRim].ramp, glow * 0.6f), Clamp01(rim));
   }
 
   Color Land(float u, float v) const {
@@ -424,15 +427,15 @@ class SaltLake {
     float near_top = NearTop(u);
     if (v >= near_top) {
       float tex = Fbm(X * 7, Y * 20, 4, 19);
-      Color c = RampAt(kDuskPalette[3].ramp, 0.05f + 0.3f * tex + (v - near_top) * 5);
-      c = Mix(c, RampAt(kDuskPalette[4].ramp, 0.8f), 0.35f);
+      Color c = RampAt(kDuskPalette[kFarHills].ramp, 0.05f + 0.3f * tex + (v - near_top) * 5);
+      c = Mix(c, RampAt(kDuskPalette[kShadow].ramp, 0.8f), 0.35f);
       return Rim(c, v - near_top, u, 0.7f);
     }
     float far_top = FarTop(u);
     if (v >= far_top) {
       float haze = Smooth(far_top, kHorizon, v);
       float tex = Fbm(X * 5, Y * 14, 4, 29);
-      Color c = RampAt(kDuskPalette[3].ramp, 0.25f + 0.3f * tex + 0.35f * haze);
+      Color c = RampAt(kDuskPalette[kFarHills].ramp, 0.25f + 0.3f * tex + 0.35f * haze);
       c = Mix(c, Sky(u, kHorizon - 0.002f), 0.18f + 0.2f * haze);
       return Rim(c, v - far_top, u, 0.55f);
     }
@@ -462,8 +465,8 @@ class SaltLake {
     float tex = Fbm(X * 9 + Y * 4, Y * 14, 5, 31);
     float scrub = Smooth(0.55f, 0.72f, Fbm(X * 34, Y * 26, 3, 33));
     float crest = std::exp(-below / 0.035f) * (0.3f + 0.7f * SunGlow(u, kHorizon, 1.2f));
-    Color c = RampAt(kDuskPalette[4].ramp, 0.2f + 0.4f * tex - 0.18f * scrub + 0.5f * crest);
-    c = Mix(c, RampAt(kDuskPalette[7].ramp, 0.2f), crest * 0.35f);
+    Color c = RampAt(kDuskPalette[kShadow].ramp, 0.2f + 0.4f * tex - 0.18f * scrub + 0.5f * crest);
+    c = Mix(c, RampAt(kDuskPalette[kRim].ramp, 0.2f), crest * 0.35f);
     return Rim(c, below, u, 0.9f);
   }
 
@@ -533,7 +536,7 @@ class SaltLake {
     float shore = Smooth(ShoreAt(u), ShoreAt(u) + 0.06f, v);
     float warm = SunGlow(u, kHorizon, 0.8f);
     float tone = 0.22f + 0.16f * grain + 0.12f * id + 0.42f * ridge + 0.18f * warm;
-    Color c = RampAt(kDuskPalette[5].ramp, tone * (0.75f + 0.25f * shore));
+    Color c = RampAt(kDuskPalette[kSalt].ramp, tone * (0.75f + 0.25f * shore));
     c = Mix(c, Mirror(u, v), 0.22f * (1 - ridge));  // the damp crust takes the sky's colour
     c = Mix(Water(u, ShoreAt(u) - 0.002f), c, 0.35f + 0.65f * shore);
     return Screen(c, Hex(0xffb070) * (Glitter(u * 4, v * 3, deep) * 0.25f));
@@ -551,6 +554,9 @@ Color Vignette(Color c, float u, float v, float amount) {
 //
 // Curtains of aurora over a dark ridge of spruce, under a sky of stars.
 // 640x480, square pixels: X = 4u, Y = 3v are equal units.
+
+// The aurora palette's ramps, in palette order.
+enum AuroraRamp { kNight, kSkyGlow, kGreen, kHigh, kHem, kStar, kRidge };
 
 const std::vector<RampSlot> kAuroraPalette = {
     // night sky, zenith to horizon
@@ -657,8 +663,8 @@ class Aurora {
 
   Color Sky(float u, float v) const {
     float glow = AuroraGlow(u, v);
-    Color c = RampAt(kAuroraPalette[0].ramp, v / 0.78f);
-    c = Mix(c, RampAt(kAuroraPalette[1].ramp, glow * 1.6f), Clamp01(glow * 2.2f));
+    Color c = RampAt(kAuroraPalette[kNight].ramp, v / 0.78f);
+    c = Mix(c, RampAt(kAuroraPalette[kSkyGlow].ramp, glow * 1.6f), Clamp01(glow * 2.2f));
     int px = std::min(kWidth - 1, int(u * kWidth)), py = std::min(kHeight - 1, int(v * kHeight));
     float s = stars_[std::size_t(py) * kWidth + px];
     c = Screen(c, Hex(0xe8eeff) * s);
@@ -710,16 +716,16 @@ class Aurora {
     Color col = AuroraColor(up);
     // A thin pink hem under the brightest knots.
     float hem = (1 - Smooth(0.0f, 0.03f, h)) * Smooth(0.7f, 1.2f, Along(c, u));
-    col = Mix(col, RampAt(kAuroraPalette[4].ramp, 0.7f), hem * 0.55f);
+    col = Mix(col, RampAt(kAuroraPalette[kHem].ramp, 0.7f), hem * 0.55f);
     return col * (i * 1.6f);
   }
 
   // Green-white at the lower edge, green, then teal, violet and crimson
   // high up, where only the tallest rays reach.
   static Color AuroraColor(float up) {
-    if (up < 0.4f) return RampAt(kAuroraPalette[2].ramp, 0.8f - up * 0.6f);
-    return Mix(RampAt(kAuroraPalette[2].ramp, 0.56f),
-               RampAt(kAuroraPalette[3].ramp, (up - 0.4f) * 1.1f), Smooth(0.4f, 0.8f, up));
+    if (up < 0.4f) return RampAt(kAuroraPalette[kGreen].ramp, 0.8f - up * 0.6f);
+    return Mix(RampAt(kAuroraPalette[kGreen].ramp, 0.56f),
+               RampAt(kAuroraPalette[kHigh].ramp, (up - 0.4f) * 1.1f), Smooth(0.4f, 0.8f, up));
   }
 
   static Color AuroraLight(float u, float v) {
@@ -768,7 +774,7 @@ class Aurora {
     float snow = Smooth(0.56f, 0.78f, Fbm(X * 9 + Y * 3, Y * 24, 4, 113));
     float light = std::exp(-below / 0.08f) * (0.6f + 0.4f * AuroraGlow(u, top) * 3);
     float tone = 0.06f + 0.42f * snow * light + 0.12f * std::exp(-below / 0.004f);
-    return RampAt(kAuroraPalette[6].ramp, tone);
+    return RampAt(kAuroraPalette[kRidge].ramp, tone);
   }
 
   // Lit along its crest, dark on its flanks, with mist in the valley
@@ -778,7 +784,7 @@ class Aurora {
     float tex = Fbm(X * 6 + Y * 2, Y * 16, 4, 117);
     float mist = Smooth(0.02f, 0.12f, below) * (0.6f + 0.4f * Fbm(X * 2, Y * 8, 3, 119));
     float tone = 0.38f + 0.25f * tex + 0.38f * std::exp(-below / 0.004f) + 0.3f * mist;
-    return RampAt(kAuroraPalette[6].ramp, tone);
+    return RampAt(kAuroraPalette[kRidge].ramp, tone);
   }
 
   Ridge near_, far_;

@@ -55,7 +55,6 @@ std::string ProgramName(const char* argv0) {
 ProbeResult Probe(const TerminalSession& term) {
   term.Write(ProbeQuery());
   auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
-  std::string answered;
   ProbeReader reader;
   while (!reader.Done()) {
     auto left =
@@ -64,9 +63,8 @@ ProbeResult Probe(const TerminalSession& term) {
     std::string got;
     if (term.Read(left, got) == TerminalSession::ReadResult::kClosed) break;
     reader.Feed(got);
-    answered += got;
   }
-  return DecideProbe(answered, !reader.Done());
+  return reader.Result();
 }
 
 TermSize Measure(const TerminalSession& term, const ProbeResult& probe) {
@@ -152,8 +150,10 @@ void AwaitRelease(const TerminalSession& term) {
         std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     std::string got;
     if (left <= milliseconds::zero()) return;
-    if (term.Read(left, got) != TerminalSession::ReadResult::kInput) continue;
-    if (watcher.Feed(got) == InputEvent::kRelease) return;
+    TerminalSession::ReadResult r = term.Read(left, got);
+    if (r == TerminalSession::ReadResult::kClosed) return;
+    if (r == TerminalSession::ReadResult::kInput && watcher.Feed(got) == InputEvent::kRelease)
+      return;
   }
 }
 
