@@ -3,7 +3,8 @@
 // and one byte a write (as standard output hands them over); the screens and
 // the driver states must agree. After every byte the cursor is on screen, and
 // nothing the console owns (mode, window, colours, cursor shape) or the rows
-// below the visible screen has changed.
+// below the visible screen has changed, also when the mode changes between
+// the two parts.
 //
 // Input: start column, start row, split point (2 bytes), then the bytes.
 #include <cstdint>
@@ -83,6 +84,21 @@ void Check(int rows, std::uint8_t col, std::uint8_t row, std::size_t split,
   KOV_FUZZ_CHECK(Same(bytewise, whole));
 }
 
+// The console switches modes under the driver (the art player's 80x25 after
+// the 80x50 menus): the driver's saved position must not outlive the rows.
+void CheckModeSwitch(int rows, std::size_t split, std::string_view bytes) {
+  TextScreen s;
+  s.SetMode(rows == 25 ? 50 : 25);
+  AnsiDriver driver;
+  driver.Write(s, bytes.substr(0, split));
+  s.SetMode(rows);
+  const TextScreen start = s;
+  for (std::size_t i = split; i < bytes.size(); ++i) {
+    driver.Write(s, bytes.substr(i, 1));
+    CheckConsoleState(s, start);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t row = in.U8();
   const std::uint16_t split = in.U16();
   const std::string_view bytes = in.Rest();
-  for (int rows : {25, 50}) Check(rows, col, row, split % (bytes.size() + 1), bytes);
+  for (int rows : {25, 50}) {
+    Check(rows, col, row, split % (bytes.size() + 1), bytes);
+    CheckModeSwitch(rows, split % (bytes.size() + 1), bytes);
+  }
   return 0;
 }

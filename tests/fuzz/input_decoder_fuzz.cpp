@@ -3,11 +3,13 @@
 // read as the first half of an extended key; an extended key is a DOS scan
 // code), every mouse report names a cell and known buttons, the deadline is
 // the one the last byte set, and once the time is up nothing stays pending.
-// A short input decodes to the same events in one feed as in many.
+// The decoder's heap stays bounded, and a short input decodes to the same
+// events in one feed as in many.
 //
 // Input: records of an opcode and its bytes. The opcode's high nibble picks
-// the time step before it; its low nibble is 0 for Expire, 1-14 for a feed
-// of that many bytes, 15 for a feed whose length is the next byte.
+// the time step before it; its low nibble is 0 for Expire, 1-13 for a feed
+// of that many bytes, 14 for the last feed again 16 times the next byte,
+// 15 for a feed whose length is the next byte.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -16,6 +18,18 @@
 
 #include "screen/input_decoder.h"
 #include "tests/fuzz/fuzz_support.h"
+
+// The allocator's figures come with AddressSanitizer, where its header is.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOV_HEAP_STATS __has_include(<sanitizer/allocator_interface.h>)
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define KOV_HEAP_STATS __has_include(<sanitizer/allocator_interface.h>)
+#endif
+#if KOV_HEAP_STATS
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -69,10 +83,28 @@ void CheckEvent(const InputEvent& e) {
   }
 }
 
-void CheckAll(const Events& events, Events& log) {
+void CheckAll(const Events& events) {
   for (const InputEvent& e : events) CheckEvent(e);
-  log.insert(log.end(), events.begin(), events.end());
 }
+
+// What the decoder holds on the heap stays within its sequence limit plus
+// one read (with room for a string's growth), however long the input: the
+// sanitizer's allocator counts it, in the builds that have one.
+class HeapWatch {
+ public:
+  static constexpr std::size_t kBound = 4 * (InputDecoder::kMaxSequence + 255);
+#if KOV_HEAP_STATS
+  HeapWatch() : base_(__sanitizer_get_current_allocated_bytes()) {}
+  void Check() const {
+    KOV_FUZZ_CHECK(__sanitizer_get_current_allocated_bytes() - base_ <= kBound);
+  }
+
+ private:
+  std::size_t base_;
+#else
+  void Check() const {}
+#endif
+};
 
 struct Record {
   Duration step;
@@ -80,13 +112,29 @@ struct Record {
   std::string_view bytes;
 };
 
+// A repeat feeds the last bytes again this many times per count, so that a
+// short input can send a long burst; the whole stays below kMaxFed bytes.
+constexpr int kRepeatUnit = 16;
+constexpr std::size_t kMaxFed = 1 << 14;
+
 std::vector<Record> ReadRecords(kov::fuzz::Bytes& in) {
   std::vector<Record> records;
+  std::string_view last;
+  std::size_t fed = 0;
   while (!in.Done()) {
     const std::uint8_t op = in.U8();
+    const Duration step = kSteps[op >> 4];
     const int n = op & 0x0F;
-    const std::size_t length = n == 15 ? in.U8() : static_cast<std::size_t>(n);
-    records.push_back({kSteps[op >> 4], n == 0, n == 0 ? std::string_view{} : in.Take(length)});
+    if (n == 0) {
+      records.push_back({step, true, {}});
+      continue;
+    }
+    const int times = n == 14 ? in.U8() * kRepeatUnit : 1;
+    if (n != 14) last = in.Take(n == 15 ? in.U8() : static_cast<std::size_t>(n));
+    for (int i = 0; i < times && fed + last.size() <= kMaxFed; ++i) {
+      records.push_back({step, false, last});
+      fed += last.size();
+    }
   }
   return records;
 }
@@ -94,7 +142,7 @@ std::vector<Record> ReadRecords(kov::fuzz::Bytes& in) {
 // Feeds and expiries at their times, checking the decoder after each.
 void RunTimed(const std::vector<Record>& records) {
   InputDecoder d;
-  Events log;
+  const HeapWatch heap;
   Duration now{0};
   for (const Record& r : records) {
     now += r.step;
@@ -102,16 +150,17 @@ void RunTimed(const std::vector<Record>& records) {
     if (r.expire) {
       const Events out = d.Expire(now);
       KOV_FUZZ_CHECK(out.empty() || (due && now >= *due));
-      CheckAll(out, log);
+      CheckAll(out);
       if (due && now >= *due) KOV_FUZZ_CHECK(!d.Deadline());
       continue;
     }
-    CheckAll(d.Feed(r.bytes, now), log);
+    CheckAll(d.Feed(r.bytes, now));
+    heap.Check();
     const std::optional<Duration> next = d.Deadline();
     if (!r.bytes.empty()) KOV_FUZZ_CHECK(!next || *next == now + kTimeout);
   }
   now += std::chrono::hours(1);
-  CheckAll(d.Expire(now), log);
+  CheckAll(d.Expire(now));
   KOV_FUZZ_CHECK(!d.Deadline());
   KOV_FUZZ_CHECK(d.Feed("a", now) == Events{InputEvent::Key('a')});
 }
@@ -138,6 +187,10 @@ Events Untimed(const std::vector<Record>& records, bool whole) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The character tables behind the decoder are built on first use; that
+  // happens here, before any heap is measured.
+  static const bool warmed = !InputDecoder().Feed("\xc3\xa9", Duration{0}).empty();
+  (void)warmed;
   kov::fuzz::Bytes in(data, size);
   const std::vector<Record> records = ReadRecords(in);
   RunTimed(records);

@@ -88,11 +88,15 @@ void AnsiDriverSeeds(const fs::path& issue) {
 
 // A decoder record: time step index, then the bytes fed (or an Expire).
 std::string Rec(int step, const std::string& bytes) {
-  if (bytes.size() < 15) return static_cast<char>(step << 4 | int(bytes.size())) + bytes;
+  if (bytes.size() < 14) return static_cast<char>(step << 4 | int(bytes.size())) + bytes;
   return std::string{static_cast<char>(step << 4 | 15), static_cast<char>(bytes.size())} + bytes;
 }
 std::string Expire(int step) {
   return std::string(1, static_cast<char>(step << 4));
+}
+// The last bytes again, 16 times `count`.
+std::string Repeat(int step, int count) {
+  return std::string{static_cast<char>(step << 4 | 14), static_cast<char>(count)};
 }
 
 void InputDecoderSeeds() {
@@ -114,6 +118,8 @@ void InputDecoderSeeds() {
       {"focus", Rec(0, "\033[I\033[O\033[?1;2c\033[8;50;80t")},
       {"overlong", Rec(0, "\033[") + Rec(0, std::string(200, '9')) + Rec(0, std::string(100, ';')) +
                        Rec(1, "Az")},
+      {"burst", Rec(0, "\033[") + Rec(0, "1;") + Repeat(0, 40) + Rec(0, "A\033]0;") +
+                    Rec(1, "title") + Repeat(1, 30) + Rec(2, "\a\033[B")},
   };
   for (const auto& s : kSeeds) Write("input_decoder", s.name, s.records);
 }
