@@ -1,5 +1,6 @@
 # kov: `make` builds, `make run` builds and starts the reader in the issue
-# folder, `make test` builds both flavours and runs every test.
+# folder, `make test` builds the normal, the sanitizer and the fuzzing
+# trees and runs every test in each.
 BUILD := build
 SAN   := build-san
 FUZZ  := build-fuzz
@@ -40,4 +41,4 @@ bench: all
 	$(BUILD)/bench/kov_bench
 
 clean:
-	rm -rf $(BUILD) $(SAN)
+	rm -rf $(BUILD) $(SAN) $(FUZZ)

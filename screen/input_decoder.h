@@ -83,7 +83,6 @@ class InputDecoder {
   Duration last_byte_{0};
   // Bytes of an overlong sequence are dropped up to its end.
   enum class Discard { kNone, kCsi, kString } discard_ = Discard::kNone;
-  bool discard_esc_ = false;  // an ESC of a string's ESC \ was the last byte
   int buttons_ = 0;           // SGR reports name one button at a time
 };
 

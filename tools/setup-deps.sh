@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, once.
 # As root it runs apt-get; otherwise it prints the line to run and stops.
 set -e
-PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+PKGS="cmake make g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 libvterm-dev libgif-dev libchafa-dev libglib2.0-dev clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
