@@ -1,0 +1,119 @@
+#include "bench/render_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "mouse/pointer.h"
+#include "screen/renderer.h"
+
+namespace kov::bench {
+
+namespace {
+
+// An 80x50 terminal, as the end-to-end tests use; no pointer drawn.
+constexpr RenderView kView{1, 50, 80};
+
+std::size_t Send(Renderer& r, const TextScreen& s) {
+  return r.Render(s, PointerView{}, true, kView).size();
+}
+
+// The bytes of the frame after `before` (none: a terminal of unknown contents).
+std::size_t FrameBytes(const TextScreen* before, const TextScreen& after, ColorMode mode) {
+  Renderer r(mode);
+  if (before) Send(r, *before);
+  return Send(r, after);
+}
+
+using Measure = std::function<std::size_t(ColorMode)>;
+
+FrameFigure Figure(std::string change, const Measure& bytes,
+                   std::optional<std::size_t> most = std::nullopt) {
+  return {std::move(change), bytes(ColorMode::kTrueColor), bytes(ColorMode::k256),
+          bytes(ColorMode::k16), most};
+}
+
+// The frames of a change of menu, each after the one before it.
+std::vector<std::size_t> MenuFrames(const Screens& s, ColorMode mode) {
+  Renderer r(mode);
+  Send(r, s.main_menu);
+  std::vector<std::size_t> bytes;
+  for (const TextScreen& frame : s.menu_change) bytes.push_back(Send(r, frame));
+  return bytes;
+}
+
+// Frames 1 to n-2: the rectangle growing, between the erase and the finished menu.
+std::vector<std::size_t> Growth(const Screens& s, ColorMode mode) {
+  std::vector<std::size_t> all = MenuFrames(s, mode);
+  if (all.size() < 3) return {};
+  std::vector<std::size_t> growth(all.begin() + 1, all.end() - 1);
+  std::sort(growth.begin(), growth.end());
+  return growth;
+}
+
+std::size_t Median(const std::vector<std::size_t>& sorted) {
+  return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+}
+
+// Renders `a`, then `b`, then `a` again and so on: each pass is one frame.
+void BackAndForth(benchmark::State& state, const TextScreen* a, const TextScreen* b) {
+  Renderer r(ColorMode::kTrueColor);
+  Send(r, *a);
+  bool at_a = true;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Send(r, at_a ? *b : *a));
+    at_a = !at_a;
+  }
+}
+
+void Full(benchmark::State& state, const TextScreen* s) {
+  Renderer r(ColorMode::kTrueColor);
+  for (auto _ : state) {
+    r.Invalidate();
+    benchmark::DoNotOptimize(Send(r, *s));
+  }
+}
+
+}  // namespace
+
+std::vector<FrameFigure> FrameFigures(const Screens& s) {
+  const auto last = [&](ColorMode m) { return MenuFrames(s, m).back(); };
+  const auto total = [&](ColorMode m) {
+    std::size_t sum = 0;
+    for (std::size_t b : MenuFrames(s, m)) sum += b;
+    return sum;
+  };
+  return {
+      Figure("full screen (main menu)",
+             [&](ColorMode m) { return FrameBytes(nullptr, s.main_menu, m); }),
+      Figure(
+          "nothing changed", [&](ColorMode m) { return FrameBytes(&s.main_menu, s.main_menu, m); },
+          0),
+      Figure(
+          "change of entry (Down)",
+          [&](ColorMode m) { return FrameBytes(&s.main_menu, s.next_entry, m); }, 200),
+      Figure(
+          "one-line scroll (article, Down)",
+          [&](ColorMode m) { return FrameBytes(&s.article, s.article_down, m); }, 160),
+      Figure("change of menu: erase frame", [&](ColorMode m) { return MenuFrames(s, m).front(); }),
+      Figure("change of menu: pop-up frame, median",
+             [&](ColorMode m) { return Median(Growth(s, m)); }),
+      Figure("change of menu: pop-up frame, largest",
+             [&](ColorMode m) {
+               const auto g = Growth(s, m);
+               return g.empty() ? 0 : g.back();
+             }),
+      Figure("change of menu: finished-menu frame", last),
+      Figure("change of menu: all " + std::to_string(s.menu_change.size()) + " frames", total),
+  };
+}
+
+void RegisterRenderBenchmarks(const Screens& s) {
+  benchmark::RegisterBenchmark("render/full_screen", Full, &s.main_menu);
+  benchmark::RegisterBenchmark("render/nothing_changed", BackAndForth, &s.main_menu, &s.main_menu);
+  benchmark::RegisterBenchmark("render/change_of_entry", BackAndForth, &s.main_menu, &s.next_entry);
+  benchmark::RegisterBenchmark("render/one_line_scroll", BackAndForth, &s.article, &s.article_down);
+}
+
+}  // namespace kov::bench

@@ -1,0 +1,27 @@
+// What the terminal renderer sends for each kind of change, in bytes per
+// frame and in each colour mode, and how long it takes to compose a frame.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/frames.h"
+
+namespace kov::bench {
+
+struct FrameFigure {
+  std::string change;
+  std::size_t truecolor = 0, c256 = 0, c16 = 0;  // bytes in each colour mode
+  std::optional<std::size_t> most;               // the target, where there is one
+};
+
+// The bytes of each change of `screens`, the targets beside them.
+std::vector<FrameFigure> FrameFigures(const Screens& screens);
+
+// Registers "render/..." timings over the same changes; `screens` must
+// outlive the benchmark run.
+void RegisterRenderBenchmarks(const Screens& screens);
+
+}  // namespace kov::bench
