@@ -6,9 +6,22 @@ namespace kov {
 
 void AnsiDriver::Write(TextScreen& screen, std::string_view bytes) {
   AnsiEvent e;
-  for (char c : bytes) {
-    if (parser_.Feed(static_cast<std::uint8_t>(c), e)) Apply(screen, e);
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (parser_.Ground()) i = GlyphRun(screen, bytes, i);
+    if (i < bytes.size() && parser_.Feed(static_cast<std::uint8_t>(bytes[i++]), e)) {
+      Apply(screen, e);
+    }
   }
+}
+
+// Plain text, the bulk of a page, goes straight to the cells in one colour:
+// the printable bytes from `i` on; returns the index of the first other.
+std::size_t AnsiDriver::GlyphRun(TextScreen& s, std::string_view bytes, std::size_t i) {
+  const std::uint8_t a = attr();
+  for (; i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) >= 0x20; ++i) {
+    Glyph(s, static_cast<std::uint8_t>(bytes[i]), a);
+  }
+  return i;
 }
 
 std::uint8_t AnsiDriver::attr() const {
@@ -27,7 +40,7 @@ void AnsiDriver::Reset() {
 void AnsiDriver::Apply(TextScreen& s, const AnsiEvent& e) {
   switch (e.kind) {
     case AnsiEvent::Kind::kGlyph:
-      Glyph(s, e.byte);
+      Glyph(s, e.byte, attr());
       break;
     case AnsiEvent::Kind::kControl:
       Control(s, e.byte);
@@ -40,8 +53,8 @@ void AnsiDriver::Apply(TextScreen& s, const AnsiEvent& e) {
 
 // The cell is written, then the cursor moves; writing column 80 wraps at
 // once, as the DOS driver does (terminals would hold the cursor there).
-void AnsiDriver::Glyph(TextScreen& s, std::uint8_t ch) {
-  s.At(s.cursor_col, s.cursor_row) = MakeCell(ch, attr());
+void AnsiDriver::Glyph(TextScreen& s, std::uint8_t ch, std::uint8_t a) {
+  s.At(s.cursor_col, s.cursor_row) = MakeCell(ch, a);
   if (s.cursor_col < kScreenCols) {
     ++s.cursor_col;
   } else if (wrap_) {

@@ -3,6 +3,7 @@
 // colour of its own (separate from the console's textcolor/textbackground).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,7 +31,8 @@ class AnsiDriver {
 
  private:
   void Apply(TextScreen& s, const AnsiEvent& e);
-  void Glyph(TextScreen& s, std::uint8_t ch);
+  std::size_t GlyphRun(TextScreen& s, std::string_view bytes, std::size_t i);
+  void Glyph(TextScreen& s, std::uint8_t ch, std::uint8_t a);
   void Control(TextScreen& s, std::uint8_t ch);
   void Csi(TextScreen& s, const AnsiEvent& e);
   void Sgr(const AnsiEvent& e);

@@ -32,6 +32,8 @@ class AnsiParser {
   // Feeds one byte; returns true and fills `out` when it completes an event.
   bool Feed(std::uint8_t b, AnsiEvent& out);
   void Reset() { *this = AnsiParser(); }
+  // Between sequences: a byte from 0x20 up is then a glyph.
+  bool Ground() const { return state_ == State::kGround; }
 
  private:
   enum class State { kGround, kEscape, kCsi, kDrop };
