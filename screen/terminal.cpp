@@ -299,24 +299,28 @@ Duration TerminalBackend::Now() {
   return std::chrono::steady_clock::now() - start_;
 }
 
+// Each wait first offers a frame: the program may have drawn since its
+// last wait. The idle wait of a poll does not: its poll has just done so.
 void TerminalBackend::WaitUntil(Duration until) {
+  frame_wanted_ = true;
   Run(until, false, false);
 }
 
 void TerminalBackend::Poll(bool idle) {
   const long before = delivered_;
+  frame_wanted_ = true;
   Run(Now(), false, false);
   if (idle && delivered_ == before) Run(Now() + kIdleWait, true, false);
 }
 
 void TerminalBackend::WaitForInput() {
+  frame_wanted_ = true;
   Run(kForever, true, true);
 }
 
 // The one loop every wait runs: frames when due, input as it comes, until
 // `until` or, with `until_event`, the first event delivered.
 void TerminalBackend::Run(Duration until, bool until_event, bool waiting) {
-  frame_wanted_ = true;  // the program may have drawn since its last wait
   const long before = delivered_;
   for (;;) {
     HandleSignalFlags();
@@ -345,8 +349,11 @@ void TerminalBackend::Present(Duration now, bool waiting) {
   RenderView view{1, rows_, cols_};
   view.top = viewport_.Place(s, rows_, waiting);
   blink_phase_ = (now / kBlinkHalf) % 2 == 0;
-  WriteAll(renderer_.Render(s, CurrentPointer(), blink_phase_, view));
-  next_frame_ = now + kFrameInterval;
+  const std::string frame = renderer_.Render(s, CurrentPointer(), blink_phase_, view);
+  WriteAll(frame);
+  // Only a frame sent holds the next one back, so that the first change
+  // after a quiet spell goes out at once.
+  if (!frame.empty()) next_frame_ = now + kFrameInterval;
   frame_wanted_ = false;
 }
 
