@@ -11,6 +11,7 @@
 
 #include "screen/cp437.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/kov_support.h"
 #include "tools/kimg.h"
 
 namespace kov::e2e {
@@ -53,26 +54,6 @@ std::string PageDifference(const Session& s, const Kimg& page) {
   }
   return "";
 }
-
-// A copy of the issue folder of our own, so a test may damage it.
-class IssueDir {
- public:
-  IssueDir() {
-    char tmpl[] = "/tmp/kov-e2e-XXXXXX";
-    path_ = mkdtemp(tmpl);
-    for (const auto& entry : fs::directory_iterator(KOV_ISSUE_DIR)) {
-      fs::copy(entry.path(), path_ / entry.path().filename(), fs::copy_options::copy_symlinks);
-    }
-  }
-  ~IssueDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 class KovTest : public testing::Test {
  protected:

@@ -1,0 +1,242 @@
+// A long random walk through kov: keys and mouse events on every screen
+// (menus, articles, art pages, the picture viewer), the same walk from the
+// same seed, with the screen, the process and its memory checked on the way.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/kov_support.h"
+
+namespace kov::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kWalk = 90s;
+constexpr auto kCheckEvery = 5s;
+// Growth is measured from the first check after this.
+constexpr auto kWarmUp = 60s;
+constexpr long kGrowthKb = 400;
+constexpr long kMemoryBoundKb = 16 * 1024;
+constexpr unsigned kSeed = 20240607;
+
+// One user: looks at the screen, then does one thing a user could do there.
+// Escape goes only to the article viewer and the art prompt, where it
+// closes them, never to the main menu, which it would leave.
+class Walker {
+ public:
+  Walker(Session& s, unsigned seed) : s_(s), gen_(seed) {}
+
+  void Step() {
+    switch (WhatIsShown(s_)) {
+      case Shown::kMainMenu:
+        ++visits_["main menu"];
+        OnMenu();
+        break;
+      case Shown::kArticle:
+        ++visits_["article"];
+        OnArticle();
+        break;
+      case Shown::kArtPrompt:
+        ++visits_["art page"];
+        OnArtPrompt();
+        break;
+      default:
+        OnOther();
+        break;
+    }
+  }
+
+  // Brings the walk to a screen it knows, clicking the picture viewer
+  // away; false when none comes.
+  bool Settle() {
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline) {
+      const Shown now = WhatIsShown(s_);
+      if (now == Shown::kMainMenu || now == Shown::kArticle || now == Shown::kArtPrompt) {
+        return true;
+      }
+      if (now != Shown::kOther) return false;
+      OnOther();
+    }
+    return false;
+  }
+
+  // From a known screen back to the main menu.
+  bool ToMenu() {
+    if (!Settle()) return false;
+    if (WhatIsShown(s_) == Shown::kArticle) s_.Key("Enter");
+    if (WhatIsShown(s_) == Shown::kArtPrompt) s_.Send(" ");
+    return s_.WaitFor([&] { return WhatIsShown(s_) == Shown::kMainMenu; }, kKovTimeout);
+  }
+
+  // Steps taken on each screen.
+  const std::map<std::string, int>& visits() const { return visits_; }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen_); }
+  int Between(int lo, int hi) { return lo + Pick(hi - lo + 1); }
+
+  void Click(int col, int row, int button = kLeftButton) {
+    s_.MouseSgr(col, row, button, true);
+    s_.MouseSgr(col, row, button, false);
+  }
+
+  // Until the screen is no longer `from`, or a while has passed.
+  void Leaves(Shown from, Millis timeout = kKovTimeout) {
+    s_.WaitFor([&] { return WhatIsShown(s_) != from; }, timeout);
+  }
+
+  void OnMenu() {
+    static const char* const kKeys[] = {"Up", "Down", "Down", "Left", "Right", "Right"};
+    switch (Pick(10)) {
+      case 0:
+      case 1:
+      case 2:
+        s_.Key(kKeys[Pick(std::size(kKeys))]);
+        break;
+      case 3:
+        s_.Key(Pick(2) ? "Enter" : "Space");  // opens the entry
+        Leaves(Shown::kMainMenu, 3s);
+        return;
+      case 4:
+      case 5:
+        s_.MouseMove(Between(1, 80), Between(1, 50));
+        break;
+      case 6:
+        Click(kCaptionCol[Pick(9)] + Pick(4), 49);
+        break;
+      case 7:
+        s_.MouseMove(Between(30, 50), Between(27, 45));  // over the titles
+        break;
+      case 8:
+        Click(Between(30, 50), Between(28, 44));  // inside the pop-up: the entry runs
+        Leaves(Shown::kMainMenu, 3s);
+        return;
+      default:
+        Click(Between(1, 80), Between(2, 24));  // the logo: nothing
+        break;
+    }
+    s_.WaitQuiet(Millis(Between(20, 200)), kKovTimeout);
+  }
+
+  void OnArticle() {
+    static const char* const kKeys[] = {"Up", "Down", "Down", "PgUp", "PgDn", "Home", "End"};
+    const int choice = Pick(20);
+    if (choice < 9) {
+      s_.Key(kKeys[Pick(std::size(kKeys))]);
+    } else if (choice < 12) {
+      Click(Pick(2) ? Between(52, 53) : Between(55, 58), 23);  // UP, DOWN
+    } else if (choice < 14) {
+      Click(80, Between(1, 3));  // the bar in the right-hand column
+    } else if (choice < 16) {
+      s_.MouseMove(Between(1, 80), Between(1, 25));
+    } else {
+      Close();
+      return;
+    }
+    s_.WaitQuiet(Millis(Between(20, 150)), kKovTimeout);
+  }
+
+  void Close() {
+    switch (Pick(6)) {
+      case 0:
+        s_.Key("Escape");
+        break;
+      case 1:
+        s_.Key("Enter");
+        break;
+      case 2:
+        s_.Key("Space");
+        break;
+      case 3:
+        s_.Key("Ctrl-L");
+        break;
+      case 4:
+        Click(Between(38, 40), 23);  // ESC
+        break;
+      default:
+        Click(Between(1, 80), Between(5, 21), kRightButton);
+        break;
+    }
+    Leaves(Shown::kArticle);
+  }
+
+  void OnArtPrompt() {
+    static const char* const kKeys[] = {"Escape", "Enter", "Space", "Down"};
+    if (Pick(3) == 0) {
+      Click(Between(1, 80), Between(1, 25));
+    } else {
+      s_.Key(kKeys[Pick(std::size(kKeys))]);
+    }
+    Leaves(Shown::kArtPrompt);
+  }
+
+  // Art still playing, the picture viewer, or a screen on its way: waits
+  // for it to become known; the viewer, once drawn, gets a key or a click.
+  // A key that reaches kov instead (it stops an art page, or waits in the
+  // menu) does nothing harmful there.
+  void OnOther() {
+    if (s_.WaitFor([&] { return WhatIsShown(s_) != Shown::kOther; }, 2s)) return;
+    if (!PictureShown(s_) || !s_.WaitQuiet(300ms, kKovTimeout)) {
+      s_.Send("x");
+      Leaves(Shown::kOther, 3s);
+      return;
+    }
+    ++visits_["picture viewer"];
+    if (Pick(2)) {
+      Click(Between(1, 80), Between(1, 50));
+    } else {
+      s_.Send(Pick(2) ? "x" : " ");
+    }
+    Leaves(Shown::kOther, 3s);
+  }
+
+  Session& s_;
+  std::mt19937 gen_;
+  std::map<std::string, int> visits_;
+};
+
+TEST(SoakTest, RandomWalkThroughEveryScreen) {
+  IssueDir dir;
+  Session s(KovOptions(dir));
+  ASSERT_TRUE(ToMainMenu(s));
+  Walker walker(s, kSeed);
+  const auto start = Clock::now();
+  auto next_check = start + kCheckEvery;
+  std::optional<long> settled_kb;  // the first reading after the warm-up
+  long peak_kb = 0;
+  while (Clock::now() - start < kWalk) {
+    walker.Step();
+    if (Clock::now() < next_check) continue;
+    next_check += kCheckEvery;
+    ASSERT_TRUE(walker.Settle()) << "an unknown screen\n" << s.Dump();
+    const std::optional<long> kb = VmRssKb(s.Pid());
+    ASSERT_TRUE(kb.has_value()) << "kov is gone\n" << s.Dump();
+    peak_kb = std::max(peak_kb, *kb);
+    if (Clock::now() - start < kWarmUp) continue;
+    if (!settled_kb) settled_kb = kb;
+    if (!kMemoryShowsLeaks) continue;
+    EXPECT_LT(*kb, kMemoryBoundKb);
+    EXPECT_LE(*kb, *settled_kb + kGrowthKb) << "resident memory grows";
+  }
+  RecordProperty("peak_rss_kb", static_cast<int>(peak_kb));
+  for (const char* screen : {"main menu", "article", "art page", "picture viewer"}) {
+    EXPECT_GT(walker.visits().count(screen), 0u) << "the walk never reached the " << screen;
+  }
+  for (const auto& [screen, steps] : walker.visits()) RecordProperty(screen, steps);
+  ASSERT_TRUE(settled_kb.has_value());
+  ASSERT_TRUE(walker.ToMenu()) << s.Dump();
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+}  // namespace
+}  // namespace kov::e2e
