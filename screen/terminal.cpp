@@ -31,6 +31,9 @@ constexpr Duration kBlinkHalf = std::chrono::milliseconds(267);
 // How long an idle poll may sleep when no timer falls due sooner.
 constexpr Duration kIdleWait = std::chrono::milliseconds(8);
 constexpr Duration kForever = Duration::max();
+// Reads of 4 KB in one gathering of input: more than any person types or
+// moves the mouse, while a flood waits in the terminal's buffer, not ours.
+constexpr int kMaxReadsPerGather = 16;
 constexpr int kIn = STDIN_FILENO;
 constexpr int kOut = STDOUT_FILENO;
 
@@ -369,7 +372,8 @@ void TerminalBackend::Gather(Duration timeout) {
   if (ready > 0 && (pfd.revents & POLLIN)) {
     char buf[4096];
     ssize_t n;
-    while ((n = read(kIn, buf, sizeof buf)) > 0) {
+    for (int reads = 0; reads < kMaxReadsPerGather && (n = read(kIn, buf, sizeof buf)) > 0;
+         ++reads) {
       auto more = decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Now());
       events.insert(events.end(), more.begin(), more.end());
     }
