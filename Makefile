@@ -37,8 +37,9 @@ fuzz: deps
 	cmake --build $(FUZZ) -j$(JOBS)
 	cd $(FUZZ) && ctest -C Long --output-on-failure -j$(JOBS) -L fuzz-long
 
+# Repeated and interleaved, so that kov and libvterm see the same load.
 bench: all
-	$(BUILD)/bench/kov_bench
+	$(BUILD)/bench/kov_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 clean:
 	rm -rf $(BUILD) $(SAN) $(FUZZ)
