@@ -5,12 +5,10 @@
 namespace kov {
 
 void AnsiDriver::Write(TextScreen& screen, std::string_view bytes) {
-  AnsiEvent e;
   for (std::size_t i = 0; i < bytes.size();) {
     if (parser_.Ground()) i = GlyphRun(screen, bytes, i);
-    if (i < bytes.size() && parser_.Feed(static_cast<std::uint8_t>(bytes[i++]), e)) {
-      Apply(screen, e);
-    }
+    if (i >= bytes.size()) break;
+    if (const AnsiEvent* e = parser_.Feed(static_cast<std::uint8_t>(bytes[i++]))) Apply(screen, *e);
   }
 }
 

@@ -29,19 +29,21 @@ class AnsiParser {
   static constexpr int kMaxParamValue = 9999;
   static constexpr int kMaxSequenceBytes = 64;
 
-  // Feeds one byte; returns true and fills `out` when it completes an event.
-  bool Feed(std::uint8_t b, AnsiEvent& out);
+  // Feeds one byte; returns the event it completes, or null. The event
+  // lives in the parser until the next byte is fed.
+  const AnsiEvent* Feed(std::uint8_t b);
   void Reset() { *this = AnsiParser(); }
   // Between sequences: a byte from 0x20 up is then a glyph.
   bool Ground() const { return state_ == State::kGround; }
 
  private:
   enum class State { kGround, kEscape, kCsi, kDrop };
-  bool CsiByte(std::uint8_t b, AnsiEvent& out);
+  const AnsiEvent* CsiByte(std::uint8_t b);
+  void NextParam();
 
   State state_ = State::kGround;
-  AnsiEvent pending_;
-  bool have_digit_ = false;
+  AnsiEvent single_;   // a glyph or a control byte
+  AnsiEvent pending_;  // the CSI sequence being read
   int length_ = 0;
 };
 

@@ -28,8 +28,10 @@ namespace {
 constexpr Duration kFrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
 // Each way of the blink, as a VGA adapter shows it.
 constexpr Duration kBlinkHalf = std::chrono::milliseconds(267);
-// How long an idle poll may sleep when no timer falls due sooner.
-constexpr Duration kIdleWait = std::chrono::milliseconds(8);
+// How long an idle poll may sleep when no timer falls due sooner. Input
+// ends the sleep at once, and nothing else can change what an idle loop
+// sees, so the sleep may be long; it keeps an idle reader near no CPU.
+constexpr Duration kIdleWait = std::chrono::milliseconds(40);
 constexpr Duration kForever = Duration::max();
 // Reads of 4 KB in one gathering of input: more than any person types or
 // moves the mouse, while a flood waits in the terminal's buffer, not ours.
