@@ -8,9 +8,9 @@ if(TARGET kov)
     target_compile_definitions(${exe} PRIVATE KOV_ISSUE_DIR="${KOV_ISSUE_DIR}"
       KOV_SANITIZED=$<BOOL:${KOV_SANITIZE}>)
     # The whole issue folder: the reader, the viewer, the data and the pictures.
-    foreach(part kov kov_viewer kov_datafile kov_pics)
-      if(TARGET ${part})
-        add_dependencies(${exe} ${part})
+    foreach(dep kov kov_viewer kov_datafile kov_pics)
+      if(TARGET ${dep})
+        add_dependencies(${exe} ${dep})
       endif()
     endforeach()
   endforeach()

@@ -102,7 +102,7 @@ std::vector<std::string> LinesBeforeCut() {
 }
 
 enum class Loads {
-  kNotFound,  // the Part's own error on the main menu
+  kNotFound,  // the loader's own error on the main menu
   kNothing,   // an empty article, an empty art page
   kCut,       // the article up to the cut, the art pages (after it) empty
   kJunk,      // whatever the bytes say, and back to the menu
@@ -161,8 +161,9 @@ class DataFileTest : public testing::TestWithParam<DataCase> {
 AssertionResult ArtPageLoads(Session& s, Loads loads) {
   s.Key("Enter");
   if (loads == Loads::kNotFound) {
-    if (!s.WaitForRowText(1, "ERROR: cannot find ascii!", kKovTimeout))
+    if (!s.WaitForRowText(1, "ERROR: cannot find ascii!", kKovTimeout)) {
       return Failed(s, "no art error");
+    }
     if (WhatIsShown(s) != Shown::kMainMenu) return Failed(s, "the error is not on the menu");
     return AssertionSuccess();
   }
@@ -176,8 +177,9 @@ AssertionResult ArticleLoads(Session& s, Loads loads) {
   if (auto r = ToMenu(s, 4); !r) return r;
   s.Key("Enter");
   if (loads == Loads::kNotFound) {
-    if (!s.WaitForRowText(1, "ERROR: cannot find article!", kKovTimeout))
-      return Failed(s, "no error");
+    if (!s.WaitForRowText(1, "ERROR: cannot find article!", kKovTimeout)) {
+      return Failed(s, "no article error");
+    }
     if (WhatIsShown(s) != Shown::kMainMenu) return Failed(s, "the error is not on the menu");
     return AssertionSuccess();
   }
@@ -189,6 +191,7 @@ AssertionResult ArticleLoads(Session& s, Loads loads) {
   if (loads == Loads::kCut) {
     if (!RowHas(s, 3, "Inventory of a Drawer")) return Failed(s, "no title");
     const auto lines = LinesBeforeCut();
+    if (lines.empty()) return Failed(s, "the cut leaves no whole line to compare");
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const int row = 5 + static_cast<int>(i);
       if (s.RowText(row) != lines[i]) return Failed(s, "row " + std::to_string(row) + " differs");
@@ -305,8 +308,9 @@ AssertionResult ClosingPicture(Session& s, bool shown) {
     if (!s.WaitQuiet(300ms, kKovTimeout)) return Failed(s, "the picture never settles");
     s.Send("x");
   }
-  if (!s.WaitForText("Press any key to continue!", kKovTimeout))
+  if (!s.WaitForText("Press any key to continue!", kKovTimeout)) {
     return Failed(s, "no closing screen");
+  }
   s.Send("x");
   return Ended(s, 0);
 }
@@ -337,10 +341,13 @@ struct ResizeCase {
 };
 
 const ResizeCase kResizeCases[] = {
-    // name                  place            cols rows
-    {"PopUpGrowingNarrower", Place::kPopUp, 60, 50}, {"PopUpGrowingWider", Place::kPopUp, 100, 60},
-    {"ArticleNarrower", Place::kArticle, 60, 25},    {"ArticleShorter", Place::kArticle, 80, 12},
-    {"ArtPlayingShorter", Place::kArt, 80, 20},      {"ArtPlayingNarrower", Place::kArt, 40, 25},
+    // name, place, the size in between: what it does
+    {"PopUpGrowingNarrower", Place::kPopUp, 60, 50},  // the notice wipes the screen
+    {"PopUpGrowingWider", Place::kPopUp, 100, 60},    // more room, then less
+    {"ArticleNarrower", Place::kArticle, 60, 25},     // the notice
+    {"ArticleShorter", Place::kArticle, 80, 12},      // the viewport
+    {"ArtPlayingShorter", Place::kArt, 80, 20},       // the viewport
+    {"ArtPlayingNarrower", Place::kArt, 40, 25},      // the notice
 };
 
 void PrintTo(const ResizeCase& c, std::ostream* out) {
@@ -426,8 +433,9 @@ TEST_P(ResizeTest, TheScreenIsDrawnInFullAgain) {
 INSTANTIATE_TEST_SUITE_P(Resize, ResizeTest, testing::ValuesIn(kResizeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Too narrow and short for the screen: a notice with both sizes while the
-// menus go on under it, and the menus back once the terminal is large again.
+// Too narrow and short for the screen: a notice with the needed and the
+// actual size, which a key does not draw over, then the menus as they
+// were once the terminal is large again, the key taken.
 TEST(TooSmallTest, NoticeUntilTheTerminalGrows) {
   IssueDir dir;
   Session s(KovOptions(dir));

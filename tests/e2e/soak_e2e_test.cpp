@@ -27,6 +27,8 @@ constexpr auto kWarmUp = 60s;
 constexpr long kGrowthKb = 400;
 constexpr long kMemoryBoundKb = 16 * 1024;
 constexpr unsigned kSeed = 20240607;
+// Menus whose first entry is the picture, an art page and an article.
+constexpr int kTour[] = {2, 1, 4};
 
 // One user: looks at the screen, then does one thing a user could do there.
 // Escape goes only to the article viewer and the art prompt, where it
@@ -76,6 +78,19 @@ class Walker {
     if (WhatIsShown(s_) == Shown::kArticle) s_.Key("Enter");
     if (WhatIsShown(s_) == Shown::kArtPrompt) s_.Send(" ");
     return s_.WaitFor([&] { return WhatIsShown(s_) == Shown::kMainMenu; }, kKovTimeout);
+  }
+
+  // Opens entry 1 of `menu` from wherever the walk is. A change of menu
+  // makes entry 1 current, so the way leads through the next menu first.
+  bool Visit(int menu) {
+    if (!ToMenu()) return false;
+    for (int m : {menu % 9 + 1, menu}) {
+      Click(kCaptionCol[m - 1], 49);
+      if (!s_.WaitFor([&] { return MenuOpen(s_, m); }, kKovTimeout) || !Settles(s_)) return false;
+    }
+    s_.Key("Enter");
+    Leaves(Shown::kMainMenu);
+    return true;
   }
 
   // Steps taken on each screen.
@@ -173,10 +188,13 @@ class Walker {
   void OnArtPrompt() {
     static const char* const kKeys[] = {"Escape", "Enter", "Space", "Down"};
     if (Pick(3) == 0) {
+      // The prompt looks at the button once a cycle: a quick click may
+      // fall between two looks and go unnoticed.
       Click(Between(1, 80), Between(1, 25));
-    } else {
-      s_.Key(kKeys[Pick(std::size(kKeys))]);
+      Leaves(Shown::kArtPrompt, 2s);
+      return;
     }
+    s_.Key(kKeys[Pick(std::size(kKeys))]);
     Leaves(Shown::kArtPrompt);
   }
 
@@ -214,6 +232,7 @@ TEST(SoakTest, RandomWalkThroughEveryScreen) {
   auto next_check = start + kCheckEvery;
   std::optional<long> settled_kb;  // the first reading after the warm-up
   long peak_kb = 0;
+  std::size_t checks = 0;
   while (Clock::now() - start < kWalk) {
     walker.Step();
     if (Clock::now() < next_check) continue;
@@ -222,13 +241,18 @@ TEST(SoakTest, RandomWalkThroughEveryScreen) {
     const std::optional<long> kb = VmRssKb(s.Pid());
     ASSERT_TRUE(kb.has_value()) << "kov is gone\n" << s.Dump();
     peak_kb = std::max(peak_kb, *kb);
+    // On from a screen of each kind in turn, so that the walk sees them all.
+    ASSERT_TRUE(walker.Visit(kTour[checks++ % std::size(kTour)])) << s.Dump();
     if (Clock::now() - start < kWarmUp) continue;
     if (!settled_kb) settled_kb = kb;
-    if (!kMemoryShowsLeaks) continue;
-    EXPECT_LT(*kb, kMemoryBoundKb);
-    EXPECT_LE(*kb, *settled_kb + kGrowthKb) << "resident memory grows";
+    if (kMemoryShowsLeaks) {
+      EXPECT_LE(*kb, *settled_kb + kGrowthKb) << "resident memory grows";
+    }
   }
   RecordProperty("peak_rss_kb", static_cast<int>(peak_kb));
+  if (kMemoryShowsLeaks) {
+    EXPECT_LT(peak_kb, kMemoryBoundKb);
+  }
   for (const char* screen : {"main menu", "article", "art page", "picture viewer"}) {
     EXPECT_GT(walker.visits().count(screen), 0u) << "the walk never reached the " << screen;
   }
