@@ -80,15 +80,6 @@ class Recorder {
   std::vector<std::pair<Duration, TextScreen>> states_;
 };
 
-// The main menu loop's change of menu.
-void ChangeMenu(int menu) {
-  currentmenu = static_cast<short>(menu);
-  currentselect = 1;
-  EraseMenu();
-  DrawToolBar();
-  DrawMenu();
-}
-
 // The viewer on menu 4's first entry, one Down, then Escape.
 void ReadArticle(TestBackend& backend, Screens& out) {
   currentmenu = 4;

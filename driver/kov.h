@@ -13,3 +13,7 @@ int KovMain();
 
 // The main menu event loop: runs until `done` is 1.
 void MainMenuLoop();
+
+// The loop's change of menu: `menu` with its first entry current, the old
+// pop-up erased, the toolbar and the new pop-up drawn.
+void ChangeMenu(int menu);

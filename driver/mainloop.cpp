@@ -18,14 +18,6 @@ void RunCurrentEntry() {
   if (action) action();
 }
 
-void ChangeMenu(int menu) {
-  currentmenu = static_cast<short>(menu);
-  currentselect = 1;
-  EraseMenu();
-  DrawToolBar();
-  DrawMenu();
-}
-
 bool InsideMenu(int mx, int my) {
   return x1 <= mx && mx <= x2 && y1 <= my && my <= y2;
 }
@@ -94,6 +86,14 @@ void Keyboard() {
 }
 
 }  // namespace
+
+void ChangeMenu(int menu) {
+  currentmenu = static_cast<short>(menu);
+  currentselect = 1;
+  EraseMenu();
+  DrawToolBar();
+  DrawMenu();
+}
 
 void MainMenuLoop() {
   int mx = 0, my = 0, button = 0;

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "parts_support.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,12 +47,7 @@ void ActionTest::SetUp() {
   data_ = "bytes before the first entry\r\n";
   InitVars();
   UseEntryTable(table_.data());
-  Mouse = InitMouse();
-  HighRes();
-  SetMouseMinMaxY(kMainMenuMouseYMin, kMainMenuMouseYMax);
-  SetMousePosition(8, 16);
-  ShowMouse();
-  DrawMainMenu();
+  testing_support::StartMainMenu();
   t0_ = backend().Now();
 }
 

@@ -39,12 +39,7 @@ class MainLoopTest : public testing::Test {
         if (slot) slot = Record;
       }
     }
-    Mouse = InitMouse();
-    HighRes();
-    SetMouseMinMaxY(kMainMenuMouseYMin, kMainMenuMouseYMax);
-    SetMousePosition(8, 16);
-    ShowMouse();
-    DrawMainMenu();
+    testing_support::StartMainMenu();
     t_ = backend().Now();
   }
   void TearDown() override {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "menu/draw.h"
+#include "mouse/mouse.h"
 #include "screen/conio.h"
 #include "screen/textscreen.h"
 
@@ -27,6 +29,17 @@ inline bool Blank(int from_row, int to_row, int from_col = 1, int to_col = kScre
     }
   }
   return true;
+}
+
+// The main menu screen as start-up leaves it: the mouse reset, confined
+// and shown, the 80x50 mode, the menu drawn.
+inline void StartMainMenu() {
+  Mouse = InitMouse();
+  HighRes();
+  SetMouseMinMaxY(kMainMenuMouseYMin, kMainMenuMouseYMax);
+  SetMousePosition(8, 16);
+  ShowMouse();
+  DrawMainMenu();
 }
 
 }  // namespace kov::testing_support
