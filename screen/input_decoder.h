@@ -83,7 +83,7 @@ class InputDecoder {
   Duration last_byte_{0};
   // Bytes of an overlong sequence are dropped up to its end.
   enum class Discard { kNone, kCsi, kString } discard_ = Discard::kNone;
-  int buttons_ = 0;           // SGR reports name one button at a time
+  int buttons_ = 0;  // SGR reports name one button at a time
 };
 
 }  // namespace kov

@@ -86,8 +86,8 @@ TEST_F(DrawTest, StartMenuPanelBorderAndTitles) {
     for (int c = 28; c <= 52; ++c) EXPECT_EQ(Attr(c, r) >> 4, 7) << c << "," << r;
   }
   EXPECT_EQ(Text(34, 32, 47), "About This Issue");  // 16 characters from column 32
-  EXPECT_EQ(Attr(40, 34), 0x7F);                  // the current entry: white on light grey
-  EXPECT_EQ(Attr(40, 36), 0x70);                  // the others: black on light grey
+  EXPECT_EQ(Attr(40, 34), 0x7F);                    // the current entry: white on light grey
+  EXPECT_EQ(Attr(40, 36), 0x70);                    // the others: black on light grey
   EXPECT_EQ(Attr(40, 38), 0x70);
   EXPECT_TRUE(Blank(41, 48));
   EXPECT_TRUE(Blank(24, 31));
