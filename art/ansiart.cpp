@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kSeparator = 0xFA;
-constexpr int kEnd = 0xFF;
 constexpr int kPromptRow = 25;
 constexpr unsigned kPhaseMs = 100;
 
@@ -86,10 +84,9 @@ int ShowAscii() {
   HideMouse();
   const long offset = EntryPosition(article);
   if (!dfp || offset < 0 || std::fseek(dfp, offset, SEEK_SET) != 0) return NotFound();
-  int ch;
+  unsigned char ch;
   do {
-    const int c = std::fgetc(dfp);
-    ch = c == EOF ? kEnd : c;
+    ch = NextEntryByte();
     if (ch != kSeparator && ch != kEnd) std::fputc(ch, stdout);
   } while (!kbhit() && ch != kSeparator && ch != kEnd);
   while (kbhit()) getch();

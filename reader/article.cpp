@@ -20,22 +20,14 @@ short article = 1;
 
 namespace {
 
-constexpr unsigned char kSeparator = 0xFA;
-constexpr unsigned char kEnd = 0xFF;
 constexpr int kTabWidth = 5;
 
 const std::int32_t* g_entry_table = TextOff;
 
-// One byte of the stream; the end of the file and a read error read as 0xFF.
-unsigned char NextByte() {
-  const int c = std::fgetc(dfp);
-  return c == EOF ? kEnd : static_cast<unsigned char>(c);
-}
-
 // A title or author: the first 31 bytes are kept, the rest read and dropped.
 void ReadField(unsigned char* field) {
   int stored = 0;
-  for (unsigned char ch = NextByte(); ch != kSeparator && ch != kEnd; ch = NextByte()) {
+  for (unsigned char ch = NextEntryByte(); ch != kSeparator && ch != kEnd; ch = NextEntryByte()) {
     if (stored < kFieldChars) field[stored++] = ch;
   }
 }
@@ -43,7 +35,7 @@ void ReadField(unsigned char* field) {
 // The body, laid out by CR, LF and tab; returns the line reached.
 int ReadBody() {
   int line = 0, col = 0;
-  for (unsigned char ch = NextByte(); ch != kSeparator && ch != kEnd; ch = NextByte()) {
+  for (unsigned char ch = NextEntryByte(); ch != kSeparator && ch != kEnd; ch = NextEntryByte()) {
     if (ch == '\r') {
       col = 0;
       continue;
@@ -73,6 +65,11 @@ int NotFound() {
 }
 
 }  // namespace
+
+unsigned char NextEntryByte() {
+  const int c = std::fgetc(dfp);
+  return c == EOF ? kEnd : static_cast<unsigned char>(c);
+}
 
 void ClearBuffer() {
   std::memset(Buffer, ' ', sizeof Buffer);

@@ -14,6 +14,14 @@ extern unsigned char Author[kFieldChars];  // space padded, no terminator
 extern short lastline;                     // lines of the loaded article, 0 when clear
 extern short article;                      // entry number of the entry to load
 
+// The entry separator, and the byte that ends whatever is being read.
+inline constexpr unsigned char kSeparator = 0xFA;
+inline constexpr unsigned char kEnd = 0xFF;
+
+// The next byte of the data file; the end of the file and a read error read
+// as kEnd, like a real 0xFF.
+unsigned char NextEntryByte();
+
 // Blanks the buffer, the title and the author; lastline 0.
 void ClearBuffer();
 

@@ -156,16 +156,17 @@ void PollInput() {
 
 void WriteStdout(const char* bytes, std::size_t n) {
   Console& c = C();
-  std::size_t sent = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t sent = n;
+  const std::string_view text(bytes, n);
+  for (std::size_t from = 0; from < n;) {
     // Text-mode output: a line feed reaches the console as CR LF.
-    if (bytes[i] == '\n') {
+    const std::size_t lf = std::min(text.find('\n', from), n);
+    c.ansi.Write(c.screen, text.substr(from, lf - from));
+    if (lf < n) {
       c.ansi.Write(c.screen, "\r\n");
-      sent += 2;
-    } else {
-      c.ansi.Write(c.screen, std::string_view(bytes + i, 1));
       ++sent;
     }
+    from = lf + 1;
   }
   ++c.output_serial;
   const Duration now = g_backend->Now();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "parts_support.h"
 #include "screen/conio.h"
 #include "screen/test_backend.h"
 #include "screen/textscreen.h"
@@ -14,11 +15,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string RowText(int row, int from = 1, int to = kScreenCols) {
-  std::string s;
-  for (int c = from; c <= to; ++c) s += static_cast<char>(CellChar(Screen().At(c, row)));
-  return s;
-}
+using testing_support::Text;
 
 class ConsoleTest : public testing::Test {
  protected:
@@ -33,14 +30,14 @@ TEST_F(ConsoleTest, CprintfIsWindowRelativeAndWrapsAtTheWindowEdge) {
   textbackground(1);
   gotoxy(4, 1);
   cprintf("%s", "abcd");
-  EXPECT_EQ(RowText(5, 10, 14), "   ab");
-  EXPECT_EQ(RowText(6, 10, 14), "cd   ");
+  EXPECT_EQ(Text(5, 10, 14), "   ab");
+  EXPECT_EQ(Text(6, 10, 14), "cd   ");
   EXPECT_EQ(Screen().At(13, 5), MakeCell('a', 0x1E));
   EXPECT_EQ(wherex(), 3);
   EXPECT_EQ(wherey(), 2);
   gotoxy(6, 1);  // outside the window: ignored
   EXPECT_EQ(wherex(), 3);
-  EXPECT_EQ(RowText(5, 1, 9), "         ");
+  EXPECT_EQ(Text(5, 1, 9), "         ");
 }
 
 TEST_F(ConsoleTest, WritingTheBottomRightCellScrollsTheWindow) {
@@ -48,27 +45,27 @@ TEST_F(ConsoleTest, WritingTheBottomRightCellScrollsTheWindow) {
   window(1, 1, 3, 2);
   cprintf("abc");
   cprintf("de");
-  EXPECT_EQ(RowText(1, 1, 3), "abc");
+  EXPECT_EQ(Text(1, 1, 3), "abc");
   cprintf("f");
-  EXPECT_EQ(RowText(1, 1, 3), "def");
-  EXPECT_EQ(RowText(2, 1, 3), "   ");
-  EXPECT_EQ(RowText(1, 4, 6), "   ");  // outside the window nothing moves
+  EXPECT_EQ(Text(1, 1, 3), "def");
+  EXPECT_EQ(Text(2, 1, 3), "   ");
+  EXPECT_EQ(Text(1, 4, 6), "   ");  // outside the window nothing moves
 }
 
 TEST_F(ConsoleTest, NewlineInConsoleOutputKeepsTheColumn) {
   textmode(C80);
   gotoxy(5, 2);
   cprintf("x\ny\rz");
-  EXPECT_EQ(RowText(2, 5, 6), "x ");
-  EXPECT_EQ(RowText(3, 1, 7), "z    y ");
+  EXPECT_EQ(Text(2, 5, 6), "x ");
+  EXPECT_EQ(Text(3, 1, 7), "z    y ");
 }
 
 TEST_F(ConsoleTest, NewlineOnStandardOutputIsCarriageReturnAndLineFeed) {
   textmode(C80);
   gotoxy(5, 2);
   std::printf("x\ny");
-  EXPECT_EQ(RowText(2, 5, 5), "x");
-  EXPECT_EQ(RowText(3, 1, 1), "y");
+  EXPECT_EQ(Text(2, 5, 5), "x");
+  EXPECT_EQ(Text(3, 1, 1), "y");
 }
 
 TEST_F(ConsoleTest, StandardOutputIgnoresTheWindowAndScrollsTheWholeScreen) {
@@ -131,7 +128,7 @@ TEST_F(ConsoleTest, ControlBytesOtherThanTheFourAreGlyphs) {
       "b\x08"
       "c%c%c",
       0x1B, 0x01);
-  EXPECT_EQ(RowText(1, 1, 4), "ac\x1B\x01");
+  EXPECT_EQ(Text(1, 1, 4), "ac\x1B\x01");
 }
 
 TEST_F(ConsoleTest, BlinkAndBrightColoursFormTheAttribute) {
