@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "mouse/pointer.h"
+#include "screen/pointer.h"
 #include "screen/renderer.h"
 
 namespace kov::bench {

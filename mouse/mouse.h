@@ -3,7 +3,7 @@
 // returns at once and leaves its pointer arguments as they were.
 #pragma once
 
-#include "mouse/dos.h"
+#include "screen/dos.h"
 
 extern int Mouse;    // 1 when a driver answered the reset at start-up
 extern REGPACK reg;  // the register block every operation but the arrow uses

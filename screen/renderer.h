@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mouse/pointer.h"
+#include "screen/pointer.h"
 #include "screen/textscreen.h"
 
 namespace kov {

@@ -1,25 +1,20 @@
 #include "screen/terminal.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <limits>
 
-#include "mouse/pointer.h"
 #include "screen/conio.h"
+#include "screen/pointer.h"
+#include "screen/signals.h"
 #include "screen/textscreen.h"
+#include "screen/tty.h"
 
 namespace kov {
 
@@ -36,188 +31,11 @@ constexpr Duration kForever = Duration::max();
 // Reads of 4 KB in one gathering of input: more than any person types or
 // moves the mouse, while a flood waits in the terminal's buffer, not ours.
 constexpr int kMaxReadsPerGather = 16;
-constexpr int kIn = STDIN_FILENO;
-constexpr int kOut = STDOUT_FILENO;
 
-// Alternate screen, autowrap off (the last column stays put), cursor off.
-constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
-// Any-motion mouse tracking with SGR reports.
-constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
-constexpr char kFocusOn[] = "\x1b[?1004h";
-// Everything the session changed, back as a shell expects it.
-constexpr char kLeave[] = "\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-
-// What the signal handlers use, prepared before they are installed.
-struct SignalState {
-  termios saved{};
-  char size_back[32] = {};  // CSI 8;rows;cols t when the size was changed
-  std::size_t size_back_len = 0;
-  volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t resumed = 0;
-};
-SignalState g_signal;
 TerminalBackend* g_active = nullptr;
-
-// One write() after another until all is out; async-signal-safe.
-void WriteAll(const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(kOut, p, n);
-    if (w > 0) {
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    } else if (w < 0 && errno == EAGAIN) {
-      pollfd pfd{kOut, POLLOUT, 0};
-      poll(&pfd, 1, 100);
-    } else if (!(w < 0 && errno == EINTR)) {
-      return;  // the terminal is gone
-    }
-  }
-}
-
-void WriteAll(const std::string& s) {
-  WriteAll(s.data(), s.size());
-}
-
-// From a handler too: only async-signal-safe calls.
-void RestoreTerminal(bool size) {
-  WriteAll(kLeave, sizeof kLeave - 1);
-  if (size) WriteAll(g_signal.size_back, g_signal.size_back_len);
-  tcsetattr(kIn, TCSANOW, &g_signal.saved);
-}
-
-void SetHandler(int sig, void (*handler)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
-}
-
-void OnTerminate(int sig) {
-  RestoreTerminal(true);
-  if (sig == SIGINT) _exit(130);
-  SetHandler(sig, SIG_DFL);
-  raise(sig);  // delivered with the default action once the handler returns
-}
-
-void OnCrash(int sig) {
-  RestoreTerminal(true);
-  SetHandler(sig, SIG_DFL);
-  raise(sig);
-}
-
-// Ctrl-Z: the shell gets its terminal back while we are stopped.
-void OnStop(int) {
-  const int saved_errno = errno;
-  RestoreTerminal(false);
-  SetHandler(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);  // stops here until SIGCONT
-  SetHandler(SIGTSTP, OnStop);
-  g_signal.resumed = 1;
-  errno = saved_errno;
-}
-
-void OnContinue(int) {
-  g_signal.resumed = 1;
-}
-
-void OnResize(int) {
-  g_signal.resized = 1;
-}
-
-struct Handled {
-  int sig;
-  void (*handler)(int);
-};
-constexpr Handled kHandled[] = {
-    // signal  handler
-    {SIGINT, OnTerminate}, {SIGTERM, OnTerminate}, {SIGHUP, OnTerminate}, {SIGSEGV, OnCrash},
-    {SIGBUS, OnCrash},     {SIGFPE, OnCrash},      {SIGILL, OnCrash},     {SIGABRT, OnCrash},
-    {SIGQUIT, OnCrash},    {SIGTSTP, OnStop},      {SIGCONT, OnContinue}, {SIGWINCH, OnResize},
-};
-struct sigaction g_previous[std::size(kHandled)];
-
-// Keys the terminal would turn into signals while a child runs in front.
-constexpr int kChildKeySignals[] = {SIGINT, SIGQUIT, SIGTSTP};
-
-// Our handlers; the first time, the dispositions they replace are kept
-// for Finish to give back.
-void InstallHandlers(bool keep_previous) {
-  for (std::size_t i = 0; i < std::size(kHandled); ++i) {
-    struct sigaction sa {};
-    sa.sa_handler = kHandled[i].handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(kHandled[i].sig, &sa, keep_previous ? &g_previous[i] : nullptr);
-  }
-}
-
-void RestoreHandlers() {
-  for (std::size_t i = 0; i < std::size(kHandled); ++i) {
-    sigaction(kHandled[i].sig, &g_previous[i], nullptr);
-  }
-}
-
-// In the child: default signal handling, then the program. When exec
-// fails, its errno goes up the close-on-exec pipe.
-[[noreturn]] void ExecChild(const char* program, const char* const argv[], int report) {
-  for (const Handled& h : kHandled) signal(h.sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  execv(program, const_cast<char* const*>(argv));
-  const int err = errno;
-  (void)!write(report, &err, sizeof err);
-  _exit(127);
-}
-
-// Whether the child wrote an exec error before the pipe closed.
-bool ExecFailed(int report) {
-  int err = 0;
-  ssize_t n;
-  while ((n = read(report, &err, sizeof err)) < 0 && errno == EINTR) {
-  }
-  return n == sizeof err;
-}
 
 void FinishAtExit() {
   if (g_active) g_active->Finish();
-}
-
-termios RawMode(termios t) {
-  t.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // ISIG stays on: Ctrl-C, Ctrl-\ and Ctrl-Z raise their signals.
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 0;  // a read returns what has arrived, or nothing
-  t.c_cc[VTIME] = 0;
-  return t;
-}
-
-// A figure from a "Name:  1234 kB" file of /proc, in bytes.
-std::optional<std::uint64_t> ProcKilobytes(const char* file, const char* name) {
-  std::ifstream in(file);
-  std::string key;
-  std::uint64_t kb = 0;
-  while (in >> key >> kb) {
-    if (key == name) return kb * 1024;
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  }
-  return std::nullopt;
-}
-
-std::uint64_t BoundByLimit(std::uint64_t avail, int resource, const char* used_name) {
-  rlimit lim{};
-  if (getrlimit(resource, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return avail;
-  const std::uint64_t used = ProcKilobytes("/proc/self/status", used_name).value_or(0);
-  return std::min<std::uint64_t>(avail, lim.rlim_cur > used ? lim.rlim_cur - used : 0);
 }
 
 }  // namespace
@@ -420,61 +238,6 @@ void TerminalBackend::HandleSignalFlags() {
     renderer_.Invalidate();
     frame_wanted_ = true;
   }
-}
-
-int TerminalBackend::Spawn(const char* path, const char* const argv[]) {
-  if (!path || !*path || std::strchr(path, '/')) return -1;
-  const std::string program = std::string("./") + path;
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return -1;
-  LeaveMode();
-  for (int sig : kChildKeySignals) signal(sig, SIG_IGN);
-  const pid_t pid = fork();
-  if (pid == 0) ExecChild(program.c_str(), argv, report[1]);
-  close(report[1]);
-  int status = pid < 0 ? -1 : WaitForChild(pid);
-  if (pid > 0 && ExecFailed(report[0])) status = -1;
-  close(report[0]);
-  InstallHandlers(false);
-  EnterMode();
-  tcflush(kIn, TCIFLUSH);
-  decoder_.Reset();
-  QuerySize();
-  return status;
-}
-
-// Waits for the child's end. When it is stopped (Ctrl-Z), we stop too, so
-// that the shell takes the terminal back, and carry on together.
-int TerminalBackend::WaitForChild(int pid) {
-  for (;;) {
-    int st = 0;
-    if (waitpid(pid, &st, WUNTRACED) < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (WIFEXITED(st)) return WEXITSTATUS(st);
-    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
-    if (WIFSTOPPED(st)) {
-      kill(getpid(), SIGSTOP);
-      kill(pid, SIGCONT);
-    }
-  }
-}
-
-std::uint32_t TerminalBackend::FreeMemory(bool far_heap) {
-  std::uint64_t avail = 0;
-  if (auto mem = ProcKilobytes("/proc/meminfo", "MemAvailable:")) {
-    avail = *mem;
-  } else {
-    const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-    avail = pages > 0 && size > 0
-                ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size)
-                : 0;
-  }
-  avail = BoundByLimit(avail, RLIMIT_AS, "VmSize:");
-  avail = BoundByLimit(avail, RLIMIT_DATA, "VmData:");
-  const std::uint64_t limit = far_heap ? 0xFFFFFFFFu : 0xFFFFu;
-  return static_cast<std::uint32_t>(std::min(avail, limit));
 }
 
 }  // namespace kov

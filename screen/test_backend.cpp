@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "mouse/driver.h"
 #include "screen/conio.h"
+#include "screen/mouse_driver.h"
 
 namespace kov {
 

@@ -8,7 +8,7 @@ if(TARGET kov)
     target_compile_definitions(${exe} PRIVATE KOV_ISSUE_DIR="${KOV_ISSUE_DIR}"
       KOV_SANITIZED=$<BOOL:${KOV_SANITIZE}>)
     # The whole issue folder: the reader, the viewer, the data and the pictures.
-    foreach(dep kov kov_viewer kov_datafile kov_pics)
+    foreach(dep kov kov_picview kov_datafile kov_pics)
       if(TARGET ${dep})
         add_dependencies(${exe} ${dep})
       endif()

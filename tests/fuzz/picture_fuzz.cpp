@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "picview/picture.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "viewer/picture.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FILE* f = kov::fuzz::OpenDataFile(in.Rest());
   if (!f) return 0;
   const std::string path = "/proc/self/fd/" + std::to_string(fileno(f));
-  kov::Picture picture;
+  kov::picview::Picture picture;
   std::string error;
-  const bool loaded = kov::LoadGifPicture(path, picture, error);
+  const bool loaded = kov::picview::LoadGifPicture(path, picture, error);
   std::fclose(f);
 
   if (!loaded) {
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KOV_FUZZ_CHECK(picture.width >= 1 && picture.width <= kMaxSide);
   KOV_FUZZ_CHECK(picture.height >= 1 && picture.height <= kMaxSide);
   KOV_FUZZ_CHECK(picture.pixels.size() == std::size_t(picture.width) * picture.height);
-  const int colours = kov::CountColorsUsed(picture);
+  const int colours = kov::picview::CountColorsUsed(picture);
   KOV_FUZZ_CHECK(colours >= 1 && colours <= 256);
   return 0;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "mouse/driver.h"
 #include "screen/conio.h"
+#include "screen/mouse_driver.h"
 #include "screen/test_backend.h"
 #include "screen/textscreen.h"
 

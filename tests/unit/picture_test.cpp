@@ -11,9 +11,9 @@
 #include "fixture.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
-#include "mouse/driver.h"
 #include "mouse/mouse.h"
 #include "screen/conio.h"
+#include "screen/mouse_driver.h"
 #include "screen/textscreen.h"
 
 namespace kov {

@@ -7,11 +7,11 @@
 
 #include "driver/kov.h"
 #include "menu/menus.h"
-#include "mouse/driver.h"
 #include "mouse/mouse.h"
 #include "parts_support.h"
 #include "screen/conio.h"
 #include "screen/images.h"
+#include "screen/mouse_driver.h"
 #include "screen/test_backend.h"
 
 namespace kov {

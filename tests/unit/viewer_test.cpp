@@ -13,11 +13,11 @@
 #include "driver/kov.h"
 #include "fixture.h"
 #include "menu/menus.h"
-#include "mouse/driver.h"
 #include "mouse/mouse.h"
 #include "reader/article.h"
 #include "reader/viewer.h"
 #include "screen/conio.h"
+#include "screen/mouse_driver.h"
 #include "screen/textscreen.h"
 
 namespace kov {

@@ -1,0 +1,56 @@
+#include "picview/layout.h"
+
+namespace kov::picview {
+
+namespace {
+
+constexpr int kAspectW = 4;  // the display shape of every mode
+constexpr int kAspectH = 3;
+
+int CeilDiv(int a, int b) {
+  return (a + b - 1) / b;
+}
+
+}  // namespace
+
+TermSize MeasureTerm(int cols, int rows, int xpixel, int ypixel, int answered_width,
+                     int answered_height) {
+  TermSize t;
+  t.cols = cols;
+  t.rows = rows;
+  if (cols > 0 && rows > 0 && xpixel >= cols && ypixel >= rows) {
+    t.cell_width = xpixel / cols;
+    t.cell_height = ypixel / rows;
+  } else if (answered_width > 0 && answered_height > 0) {
+    t.cell_width = answered_width;
+    t.cell_height = answered_height;
+  }
+  return t;
+}
+
+PictureLayout FitPicture(const TermSize& term, int mode_width, int mode_height) {
+  PictureLayout l;
+  if (term.cols <= 0 || term.rows <= 0 || term.cell_width <= 0 || term.cell_height <= 0 ||
+      mode_width <= 0 || mode_height <= 0) {
+    return l;
+  }
+  // Whatever the mode's own W:H, the monitor stretched it to 4:3.
+  long avail_w = long{term.cols} * term.cell_width;
+  long avail_h = long{term.rows} * term.cell_height;
+  if (avail_w * kAspectH <= avail_h * kAspectW) {
+    l.width = static_cast<int>(avail_w);
+    l.height = static_cast<int>(avail_w * kAspectH / kAspectW);
+  } else {
+    l.height = static_cast<int>(avail_h);
+    l.width = static_cast<int>(avail_h * kAspectW / kAspectH);
+  }
+  l.cols = CeilDiv(l.width, term.cell_width);
+  l.rows = CeilDiv(l.height, term.cell_height);
+  l.col = (term.cols - l.cols) / 2;
+  l.row = (term.rows - l.rows) / 2;
+  l.x = (l.cols * term.cell_width - l.width) / 2;
+  l.y = (l.rows * term.cell_height - l.height) / 2;
+  return l;
+}
+
+}  // namespace kov::picview

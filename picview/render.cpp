@@ -1,0 +1,114 @@
+#include "picview/render.h"
+
+#include <chafa.h>
+
+#include <string_view>
+
+namespace kov::picview {
+
+namespace {
+
+std::string MoveTo(int row, int col) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+ChafaPixelMode PixelModeOf(GraphicsMode mode) {
+  switch (mode) {
+    case GraphicsMode::kKitty:
+      return CHAFA_PIXEL_MODE_KITTY;
+    case GraphicsMode::kSixel:
+      return CHAFA_PIXEL_MODE_SIXELS;
+    case GraphicsMode::kSymbols:
+      break;
+  }
+  return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+// The terminal's own entry from the environment, with the graphics
+// sequences filled in: the probe, not the environment, chose the mode.
+ChafaTermInfo* TermInfo() {
+  ChafaTermDb* db = chafa_term_db_get_default();
+  gchar** env = g_get_environ();
+  ChafaTermInfo* info = chafa_term_db_detect(db, env);
+  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
+  chafa_term_info_supplement(info, fallback);
+  chafa_term_info_unref(fallback);
+  g_strfreev(env);
+  return info;
+}
+
+ChafaCanvasConfig* CanvasConfig(const PictureLayout& layout, const TermSize& term,
+                                GraphicsMode mode, ColorDepth depth) {
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, layout.cols, layout.rows);
+  chafa_canvas_config_set_cell_geometry(config, term.cell_width, term.cell_height);
+  chafa_canvas_config_set_pixel_mode(config, PixelModeOf(mode));
+  chafa_canvas_config_set_work_factor(config, 1.0f);
+  if (depth == ColorDepth::k256 && mode == GraphicsMode::kSymbols) {
+    // The 240 fixed colours (the first 16 follow the user's theme), matched
+    // in a perceptual colour space: in RGB the dusk's violets turn grey.
+    // The picture brings its own dither; a second one only adds noise.
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240);
+    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  } else {
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  }
+  if (mode == GraphicsMode::kSymbols) {
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(symbols,
+                                 ChafaSymbolTags(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    chafa_canvas_config_set_symbol_map(config, symbols);
+    chafa_symbol_map_unref(symbols);
+  }
+  return config;
+}
+
+// Symbol rows come separated by newlines; each gets its own cursor move so
+// that the rectangle can sit anywhere and raw mode needs no carriage return.
+std::string PlaceRows(std::string_view text, const PictureLayout& layout) {
+  std::string out;
+  int row = layout.row;
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    out += MoveTo(row++, layout.col);
+    out += text.substr(0, nl);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+ColorDepth ChooseColorDepth(const char* colorterm, const char* term, GraphicsMode mode) {
+  std::string_view ct = colorterm != nullptr ? colorterm : "";
+  std::string_view t = term != nullptr ? term : "";
+  if (ct == "truecolor" || ct == "24bit" || t.ends_with("-direct") ||
+      mode == GraphicsMode::kKitty) {
+    return ColorDepth::kTrueColor;
+  }
+  return ColorDepth::k256;
+}
+
+std::string RenderPicture(const RgbaImage& image, const PictureLayout& layout, const TermSize& term,
+                          GraphicsMode mode, ColorDepth depth) {
+  if (layout.cols <= 0 || layout.rows <= 0 || image.pixels.empty()) return {};
+  ChafaCanvasConfig* config = CanvasConfig(layout, term, mode, depth);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, image.pixels.data(),
+                               image.width, image.height, image.width * 4);
+  ChafaTermInfo* info = TermInfo();
+  GString* printed = chafa_canvas_print(canvas, info);
+  std::string_view text(printed->str, printed->len);
+  std::string out = mode == GraphicsMode::kSymbols
+                        ? PlaceRows(text, layout)
+                        : MoveTo(layout.row, layout.col) + std::string(text);
+  g_string_free(printed, TRUE);
+  chafa_term_info_unref(info);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+  return out;
+}
+
+}  // namespace kov::picview

@@ -1,0 +1,48 @@
+// The viewer's hold on the terminal. Begin saves the terminal's settings,
+// goes raw, switches to the alternate screen and hides the cursor; End
+// gives everything back and drops unread input. A signal that ends the
+// program (SIGINT, SIGTERM, SIGHUP) restores the terminal from its handler
+// with async-signal-safe calls before the program dies of it, and the
+// destructor covers every other way out.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "picview/layout.h"
+
+namespace kov::picview {
+
+class TerminalSession {
+ public:
+  enum class ReadResult { kInput, kTimeout, kResized, kClosed };
+
+  TerminalSession() = default;
+  ~TerminalSession() { End(); }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Takes over the terminal on `in_fd`/`out_fd`; false when it is none.
+  bool Begin(int in_fd, int out_fd);
+  // Mouse button reports, SGR style; End turns them off again.
+  void EnableMouse();
+  // Also deletes kitty images on the way out.
+  void UseKittyCleanup();
+  void End();
+
+  void Write(std::string_view bytes) const;
+  // Waits up to `timeout` (forever when empty) for input and appends it
+  // to `out`; a window size change ends the wait early.
+  ReadResult Read(std::optional<std::chrono::milliseconds> timeout, std::string& out) const;
+  // Columns, rows, and the cell size when the terminal reports pixels.
+  bool WindowSize(int& cols, int& rows, int& xpixel, int& ypixel) const;
+
+ private:
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  bool active_ = false;
+};
+
+}  // namespace kov::picview

@@ -1,0 +1,49 @@
+#include "screen/tty.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "screen/signals.h"
+
+namespace kov {
+
+void WriteAll(const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(kOut, p, n);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EAGAIN) {
+      pollfd pfd{kOut, POLLOUT, 0};
+      poll(&pfd, 1, 100);
+    } else if (!(w < 0 && errno == EINTR)) {
+      return;  // the terminal is gone
+    }
+  }
+}
+
+void WriteAll(const std::string& s) {
+  WriteAll(s.data(), s.size());
+}
+
+void RestoreTerminal(bool size) {
+  WriteAll(kLeave, sizeof kLeave - 1);
+  if (size) WriteAll(g_signal.size_back, g_signal.size_back_len);
+  tcsetattr(kIn, TCSANOW, &g_signal.saved);
+}
+
+termios RawMode(termios t) {
+  t.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // ISIG stays on: Ctrl-C, Ctrl-\ and Ctrl-Z raise their signals.
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 0;  // a read returns what has arrived, or nothing
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+}  // namespace kov

@@ -1,0 +1,98 @@
+// Where the picture goes: a 4:3 screen, as large as fits, centred, for
+// both display modes the reader asks for.
+#include "picview/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace kov::picview {
+namespace {
+
+struct Mode {
+  int width, height;
+};
+constexpr Mode kModes[] = {{320, 200}, {640, 480}};
+
+struct TermCase {
+  const char* name;
+  TermSize term;
+};
+
+const TermCase kTerms[] = {
+    // name       cols rows cell w  h
+    {"Vt80x24", {80, 24, 8, 16}},      {"Tall80x50", {80, 50, 8, 16}},
+    {"Wide200x50", {200, 50, 10, 20}}, {"Odd132x43", {132, 43, 9, 18}},
+    {"Tiny20x5", {20, 5, 7, 15}},      {"Narrow30x60", {30, 60, 8, 16}},
+};
+
+TEST(PicViewFitPictureTest, KeepsFourToThreeCentredInside) {
+  for (const auto& [name, t] : kTerms) {
+    for (const Mode& m : kModes) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(m.width) + "x" +
+                   std::to_string(m.height));
+      PictureLayout l = FitPicture(t, m.width, m.height);
+      int px_w = t.cols * t.cell_width, px_h = t.rows * t.cell_height;
+      // 4:3 to the pixel, and filling the terminal's width or its height.
+      EXPECT_LE(std::abs(l.width * 3 - l.height * 4), 4);
+      EXPECT_TRUE(l.width == px_w || l.height == px_h);
+      // The cell rectangle holds the box and lies inside the terminal.
+      EXPECT_GE(l.col, 0);
+      EXPECT_GE(l.row, 0);
+      EXPECT_LE(l.col + l.cols, t.cols);
+      EXPECT_LE(l.row + l.rows, t.rows);
+      EXPECT_GE(l.x, 0);
+      EXPECT_GE(l.y, 0);
+      EXPECT_LE(l.x + l.width, l.cols * t.cell_width);
+      EXPECT_LE(l.y + l.height, l.rows * t.cell_height);
+      // No more cells than the box needs, and equal margins give or take one.
+      EXPECT_LT((l.cols - 1) * t.cell_width, l.width);
+      EXPECT_LT((l.rows - 1) * t.cell_height, l.height);
+      EXPECT_LE(std::abs((t.cols - l.cols - l.col) - l.col), 1);
+      EXPECT_LE(std::abs((t.rows - l.rows - l.row) - l.row), 1);
+    }
+  }
+}
+
+// The same shape for both modes: 320x200 gets tall pixels, not a wide box.
+TEST(PicViewFitPictureTest, BothModesGiveTheSameScreenOn80x24) {
+  for (const Mode& m : kModes) {
+    PictureLayout l = FitPicture({80, 24, 8, 16}, m.width, m.height);
+    EXPECT_EQ(l.width, 512);
+    EXPECT_EQ(l.height, 384);
+    EXPECT_EQ(l.col, 8);
+    EXPECT_EQ(l.cols, 64);
+    EXPECT_EQ(l.row, 0);
+    EXPECT_EQ(l.rows, 24);
+  }
+}
+
+TEST(PicViewFitPictureTest, NothingToFitGivesAnEmptyLayout) {
+  EXPECT_EQ(FitPicture({0, 24, 8, 16}, 320, 200).cols, 0);
+  EXPECT_EQ(FitPicture({80, 24, 0, 16}, 320, 200).cols, 0);
+  EXPECT_EQ(FitPicture({80, 24, 8, 16}, 0, 200).cols, 0);
+}
+
+TEST(PicViewMeasureTermTest, CellSizeFromPixelsThenAnswerThenDefault) {
+  struct Case {
+    int xpixel, ypixel, answered_w, answered_h, cell_w, cell_h;
+  };
+  const Case kCases[] = {
+      // xpix ypix  ans w h   cell w h
+      {800, 480, 9, 18, 10, 20},  // the window's pixel size wins
+      {0, 0, 9, 18, 9, 18},       // else the ESC[16t answer
+      {0, 0, 0, 0, 8, 16},        // else the usual VGA-like cell
+      {800, 0, 0, 0, 8, 16},      // half a pixel size is none
+  };
+  for (const Case& c : kCases) {
+    TermSize t = MeasureTerm(80, 24, c.xpixel, c.ypixel, c.answered_w, c.answered_h);
+    EXPECT_EQ(t.cols, 80);
+    EXPECT_EQ(t.rows, 24);
+    EXPECT_EQ(t.cell_width, c.cell_w) << c.xpixel << " " << c.answered_w;
+    EXPECT_EQ(t.cell_height, c.cell_h) << c.ypixel << " " << c.answered_h;
+  }
+}
+
+}  // namespace
+}  // namespace kov::picview
