@@ -1,44 +1,92 @@
-# kov: `make` builds, `make run` builds and starts the reader in the issue
-# folder, `make test` builds the normal, the sanitizer and the fuzzing
-# trees and runs every test in each.
+# kov: `make` builds the issue folder, `make run` starts the reader in it,
+# `make test` builds the normal, the sanitizer and the fuzzing trees and
+# runs every test; `make bench` and `make fuzz` are the long runs.
+# tools/packages.txt lists what each needs; tools/setup-deps.sh installs it.
 BUILD := build
 SAN   := build-san
 FUZZ  := build-fuzz
-FUZZ_CONFIGURE := test -f $(FUZZ)/CMakeCache.txt || cmake -S . -B $(FUZZ) -G Ninja \
-	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_FUZZ=ON
 JOBS  ?= $(shell nproc)
+SETUP := sh tools/setup-deps.sh
 
-.PHONY: all run test deps configure fuzz bench clean
+# A tree is configured once; later runs only build it. The normal tree
+# starts with the tests off when `make run` makes it, and `make test`
+# turns them on.
+NEW_TREE = cmake -S . -G Ninja
+CONFIGURE_BUILD = test -f $(BUILD)/CMakeCache.txt || $(NEW_TREE) -B $(BUILD) \
+	-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_TESTS=$(1)
+CONFIGURE_SAN = test -f $(SAN)/CMakeCache.txt || $(NEW_TREE) -B $(SAN) \
+	-DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON
+CONFIGURE_FUZZ = test -f $(FUZZ)/CMakeCache.txt || $(NEW_TREE) -B $(FUZZ) \
+	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_FUZZ=ON
 
-all: configure
-	cmake --build $(BUILD) -j$(JOBS)
+.PHONY: all issue run test deps-run deps-test configure-normal configure-test \
+	build-normal build-san build-fuzz test-normal test-san test-fuzz test-perf \
+	fuzz bench clean
 
-deps:
-	@sh tools/setup-deps.sh
+all: issue
 
-configure: deps
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+deps-run:
+	@$(SETUP) run
 
-run: all
+deps-test:
+	@$(SETUP) run test
+
+# The reader, the picture viewer, the data file and the pictures only.
+issue: deps-run
+	@$(call CONFIGURE_BUILD,OFF)
+	cmake --build $(BUILD) -j$(JOBS) --target kov_issue
+
+run: issue
 	cd $(BUILD)/issue && ./kov
 
-test: all
-	@test -f $(SAN)/CMakeCache.txt || cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON
+configure-normal: deps-test
+	@$(call CONFIGURE_BUILD,ON)
+	@grep -q '^KOV_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt || cmake -B $(BUILD) -DKOV_TESTS=ON
+
+configure-test: configure-normal
+	@$(CONFIGURE_SAN)
+	@$(CONFIGURE_FUZZ)
+
+# The three trees side by side, then their tests side by side: the
+# normal tree's (but the soak walk, which the sanitizer tree runs, where it
+# finds the most), the sanitizer tree's (but the build checks, made once
+# in the normal tree) and a few seconds of each fuzzer. The perf suite
+# times and counts, so it runs last, alone, in the optimised tree only.
+test: configure-test
+	@$(MAKE) --no-print-directory -j3 --output-sync=target build-normal build-san build-fuzz
+	@$(MAKE) --no-print-directory -j3 --output-sync=target test-normal test-san test-fuzz
+	@$(MAKE) --no-print-directory test-perf
+
+build-normal:
+	cmake --build $(BUILD) -j$(JOBS)
+
+build-san:
 	cmake --build $(SAN) -j$(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
-	cd $(SAN) && ctest --output-on-failure -j$(JOBS)
-	@$(FUZZ_CONFIGURE)
+
+build-fuzz:
 	cmake --build $(FUZZ) -j$(JOBS)
+
+test-normal:
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|soak)$$'
+
+test-san:
+	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|build)$$'
+
+test-fuzz:
 	cd $(FUZZ) && ctest --output-on-failure -j$(JOBS) -L '^fuzz$$'
 
+test-perf:
+	cd $(BUILD) && ctest --output-on-failure -L '^perf$$'
+
 # Each fuzz target for minutes (KOV_FUZZ_LONG_SECONDS), in the clang tree.
-fuzz: deps
-	@$(FUZZ_CONFIGURE)
+fuzz: deps-test
+	@$(CONFIGURE_FUZZ)
 	cmake --build $(FUZZ) -j$(JOBS)
 	cd $(FUZZ) && ctest -C Long --output-on-failure -j$(JOBS) -L fuzz-long
 
 # Repeated and interleaved, so that kov and libvterm see the same load.
-bench: all
+bench: configure-normal
+	cmake --build $(BUILD) -j$(JOBS) --target kov_bench
 	$(BUILD)/bench/kov_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 clean:

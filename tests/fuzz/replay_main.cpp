@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
   int runs = 0;
   for (int i = 1; i < argc; ++i) {
     std::vector<fs::path> files;
+    if (!fs::exists(argv[i])) {
+      std::fprintf(stderr, "replay: %s: no such file or folder\n", argv[i]);
+      return 1;  // a corpus went missing
+    }
     if (fs::is_directory(argv[i])) {
       for (const auto& e : fs::directory_iterator(argv[i])) {
         if (e.is_regular_file()) files.push_back(e.path());
