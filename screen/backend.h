@@ -45,13 +45,9 @@ class Backend {
 void SetBackend(Backend* backend);
 Backend* CurrentBackend();
 
-// Input the backends deliver into the console model.
-// A DOS key code: a plain key gives one code, an extended key two (0, scan).
+// Input the backends deliver into the console model: a DOS key code. A
+// plain key gives one code, an extended key two (0, scan). Mouse reports
+// go to the mouse driver model (screen/mouse_driver.h).
 void DeliverKey(std::uint8_t code);
-// A mouse report in driver units (8 per cell) with the button mask.
-// Reports feed the mouse driver model.
-void DeliverMouse(int x, int y, int buttons);
-// The terminal lost focus: no button can still be down.
-void DeliverFocusLost();
 
 }  // namespace kov

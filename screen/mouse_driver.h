@@ -68,4 +68,10 @@ void ResetMouseDriver();
 // nothing at all otherwise (the block comes back unchanged).
 void MouseInterrupt(REGPACK& r);
 
+// Input the backends deliver into the driver model.
+// A mouse report in driver units (8 per cell) with the button mask.
+void DeliverMouse(int x, int y, int buttons);
+// The terminal lost focus: no button can still be down.
+void DeliverFocusLost();
+
 }  // namespace kov

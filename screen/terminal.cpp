@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "screen/conio.h"
+#include "screen/mouse_driver.h"
 #include "screen/pointer.h"
 #include "screen/signals.h"
 #include "screen/textscreen.h"
