@@ -7,11 +7,9 @@
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "screen/conio.h"
+#include "screen/keys.h"
 
 namespace {
-
-constexpr int kEscape = 27, kSpace = 32, kEnter = 13;
-constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 
 void RunCurrentEntry() {
   ActionFn action = Action[currentmenu - 1][currentselect - 1];
@@ -54,17 +52,17 @@ void Hover(int mx, int my) {
 void ExtendedKey(int scan) {
   const int count = NumSelect[currentmenu - 1];
   switch (scan) {
-    case kLeft:
+    case kScanLeft:
       ChangeMenu(currentmenu - 1 < 1 ? kMenus : currentmenu - 1);
       break;
-    case kRight:
+    case kScanRight:
       ChangeMenu(currentmenu + 1 > kMenus ? 1 : currentmenu + 1);
       break;
-    case kUp:
+    case kScanUp:
       currentselect = static_cast<short>(currentselect - 1 < 1 ? count : currentselect - 1);
       DrawMenuSelects();
       break;
-    case kDown:
+    case kScanDown:
       currentselect = static_cast<short>(currentselect + 1 > count ? 1 : currentselect + 1);
       DrawMenuSelects();
       break;
@@ -76,9 +74,9 @@ void ExtendedKey(int scan) {
 void Keyboard() {
   if (!kbhit()) return;
   const int ch = getch();
-  if (ch == kEscape) {
+  if (ch == kKeyEscape) {
     done = 1;
-  } else if (ch == kSpace || ch == kEnter) {
+  } else if (ch == kKeySpace || ch == kKeyEnter) {
     RunCurrentEntry();
   } else if (ch == 0) {
     ExtendedKey(getch());

@@ -6,6 +6,7 @@
 #include "mouse/mouse.h"
 #include "reader/article.h"
 #include "screen/conio.h"
+#include "screen/keys.h"
 #include "screen/screens.h"
 #include "screen/textscreen.h"
 
@@ -19,8 +20,6 @@ constexpr int kPageStep = 16;  // one line stays in view across a page step
 constexpr int kFirstViewRow = 5;
 constexpr int kTrackColumn = 80;
 constexpr std::uint8_t kTextAttr = 0x0F;
-constexpr int kEscape = 27, kEnter = 13, kSpace = 32, kCtrlL = 12;
-constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79;
 constexpr int kRightButtonAlone = 2;
 
 void Percentage() {
@@ -150,26 +149,26 @@ void Press(int& mx, int& my, int& button, int& done) {
 void Keyboard(int& done) {
   if (!kbhit()) return;
   const int ch = getch();
-  if (ch == kEscape || ch == kEnter || ch == kSpace || ch == kCtrlL) {
+  if (ch == kKeyEscape || ch == kKeyEnter || ch == kKeySpace || ch == kKeyCtrlL) {
     done = 1;
   } else if (ch == 0) {
     switch (getch()) {
-      case kUp:
+      case kScanUp:
         LineUp();
         break;
-      case kDown:
+      case kScanDown:
         LineDown();
         break;
-      case kPgUp:
+      case kScanPgUp:
         PageUp();
         break;
-      case kPgDn:
+      case kScanPgDn:
         PageDown();
         break;
-      case kHome:
+      case kScanHome:
         Home();
         break;
-      case kEnd:
+      case kScanEnd:
         End();
         break;
       default:

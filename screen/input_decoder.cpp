@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "screen/cp437.h"
+#include "screen/keys.h"
 
 namespace kov {
 
@@ -23,28 +24,28 @@ struct ScanRow {
 };
 constexpr std::array<ScanRow, kF1 + 12> kScans = {{
     // plain shift ctrl  alt
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {77, 77, 116, 157},    // Right
-    {75, 75, 115, 155},    // Left
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {73, 73, 132, 153},    // PgUp
-    {81, 81, 118, 161},    // PgDn
-    {82, 82, 146, 162},    // Ins
-    {83, 83, 147, 163},    // Del
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
+    {kScanUp, kScanUp, 141, 152},        // Up
+    {kScanDown, kScanDown, 145, 160},    // Down
+    {kScanRight, kScanRight, 116, 157},  // Right
+    {kScanLeft, kScanLeft, 115, 155},    // Left
+    {kScanHome, kScanHome, 119, 151},    // Home
+    {kScanEnd, kScanEnd, 117, 159},      // End
+    {kScanPgUp, kScanPgUp, 132, 153},    // PgUp
+    {kScanPgDn, kScanPgDn, 118, 161},    // PgDn
+    {kScanIns, kScanIns, 146, 162},      // Ins
+    {kScanDel, kScanDel, 147, 163},      // Del
+    {kScanF1, 84, 94, 104},              // F1
+    {60, 85, 95, 105},                   // F2
+    {61, 86, 96, 106},                   // F3
+    {62, 87, 97, 107},                   // F4
+    {63, 88, 98, 108},                   // F5
+    {64, 89, 99, 109},                   // F6
+    {65, 90, 100, 110},                  // F7
+    {66, 91, 101, 111},                  // F8
+    {67, 92, 102, 112},                  // F9
+    {68, 93, 103, 113},                  // F10
+    {kScanF11, 135, 137, 139},           // F11
+    {kScanF12, 136, 138, 140},           // F12
 }};
 
 // The numbered keys: ESC [ n ~ (xterm, VTE, tmux, screen, Linux console),

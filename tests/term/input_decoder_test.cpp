@@ -1,6 +1,7 @@
 // The input decoder: what each terminal family sends, split reads, the
 // Escape timeout, sequences to swallow, and mouse reports.
 #include "screen/input_decoder.h"
+#include "screen/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +73,17 @@ const std::vector<Case>& KeyCases() {
        "1",
        {X(120)}},
       {"alt", "\x1b\xc3\xa9", {}},
-      {"xterm", "\x1b[A\x1b[B\x1b[C\x1b[D", {X(72), X(80), X(77), X(75)}},
-      {"xterm", "\x1bOA\x1bOB\x1bOC\x1bOD", {X(72), X(80), X(77), X(75)}},
-      {"xterm", "\x1b[H\x1b[F\x1bOH\x1bOF", {X(71), X(79), X(71), X(79)}},
-      {"xterm", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X(82), X(83), X(73), X(81)}},
-      {"xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {X(59), X(60), X(61), X(62)}},
+      {"xterm",
+       "\x1b[A\x1b[B\x1b[C\x1b[D",
+       {X(kScanUp), X(kScanDown), X(kScanRight), X(kScanLeft)}},
+      {"xterm",
+       "\x1bOA\x1bOB\x1bOC\x1bOD",
+       {X(kScanUp), X(kScanDown), X(kScanRight), X(kScanLeft)}},
+      {"xterm", "\x1b[H\x1b[F\x1bOH\x1bOF", {X(kScanHome), X(kScanEnd), X(kScanHome), X(kScanEnd)}},
+      {"xterm",
+       "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {X(kScanIns), X(kScanDel), X(kScanPgUp), X(kScanPgDn)}},
+      {"xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {X(kScanF1), X(60), X(61), X(62)}},
       {"xterm", "\x1b[15~\x1b[17~\x1b[21~", {X(63), X(64), X(68)}},
       {"xterm", "\x1b[23~\x1b[24~", {X(133), X(134)}},
       {"xterm", "\x1b[1;5D\x1b[1;5C", {X(115), X(116)}},
@@ -85,21 +92,21 @@ const std::vector<Case>& KeyCases() {
       {"xterm", "\x1b[1;2P\x1b[21;2~", {X(84), X(93)}},
       {"xterm", "\x1b[1;5P\x1b[21;5~", {X(94), X(103)}},
       {"xterm", "\x1b[1;3P\x1b[21;3~", {X(104), X(113)}},
-      {"xterm", "\x1b[1;2A\x1b[Z", {X(72), X(15)}},
+      {"xterm", "\x1b[1;2A\x1b[Z", {X(kScanUp), X(15)}},
       {"xterm", "\x1bO2P\x1bO5D", {X(84), X(115)}},
       {"xterm", "\x1bOM\x1bOp\x1bOk", {K(13), K('0'), K('+')}},
-      {"tmux", "\x1b[1~\x1b[4~", {X(71), X(79)}},
-      {"rxvt", "\x1b[7~\x1b[8~", {X(71), X(79)}},
-      {"rxvt", "\x1b[11~\x1b[14~", {X(59), X(62)}},
+      {"tmux", "\x1b[1~\x1b[4~", {X(kScanHome), X(kScanEnd)}},
+      {"rxvt", "\x1b[7~\x1b[8~", {X(kScanHome), X(kScanEnd)}},
+      {"rxvt", "\x1b[11~\x1b[14~", {X(kScanF1), X(62)}},
       {"rxvt", "\x1b[7^\x1b[8^", {X(119), X(117)}},
       {"rxvt", "\x1b[5^\x1b[6^", {X(132), X(118)}},
       {"rxvt", "\x1b[11^\x1b[21^", {X(94), X(103)}},
-      {"rxvt", "\x1b[2$\x1b[23$", {X(82), X(135)}},
+      {"rxvt", "\x1b[2$\x1b[23$", {X(kScanIns), X(135)}},
       {"rxvt", "\x1b[11@", {X(94)}},
       {"rxvt", "\x1b[25~\x1b[34~", {X(86), X(93)}},
       {"rxvt", "\x1bOd\x1bOc", {X(115), X(116)}},
-      {"rxvt", "\x1b[a\x1b[d", {X(72), X(75)}},
-      {"linux", "\x1b[[A\x1b[[E", {X(59), X(63)}},
+      {"rxvt", "\x1b[a\x1b[d", {X(kScanUp), X(kScanLeft)}},
+      {"linux", "\x1b[[A\x1b[[E", {X(kScanF1), X(63)}},
       // Whatever is not a key is swallowed whole.
       {"swallow", "\x1b[?1;2cq", {K('q')}},                        // DA answer
       {"swallow", "\x1b[12;40Rq", {K('q')}},                       // CPR
@@ -180,7 +187,7 @@ TEST(InputDecoderTest, EscapeTimeoutCases) {
     Events expected;  // after a late Expire
   };
   const TimedCase cases[] = {
-      {"sequence completed in time", "\x1b", 99, "[A", {X(72)}},
+      {"sequence completed in time", "\x1b", 99, "[A", {X(kScanUp)}},
       {"letter in time is Alt", "\x1b", 99, "x", {X(45)}},
       {"letter too late", "\x1b", 100, "x", {K(27), K('x')}},
       {"Escape twice in one read", "\x1b\x1b", 0, "", {K(27), K(27)}},

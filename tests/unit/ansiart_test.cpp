@@ -14,6 +14,7 @@
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "screen/conio.h"
+#include "screen/keys.h"
 #include "screen/mouse_driver.h"
 #include "screen/textscreen.h"
 
@@ -139,7 +140,7 @@ TEST_F(AnsiArtTest, AKeyStopsThePictureAndTypedKeysAreDropped) {
   OpenArt(std::string(1600, 'X'));
   WatchPrompt();
   backend().Keys(At(100), "ab");
-  backend().ExtKey(At(100), 59);
+  backend().ExtKey(At(100), kScanF1);
   backend().Key(At(2000), 'z');
   ShowAAscii();
   ASSERT_FALSE(samples_.empty());
@@ -174,7 +175,7 @@ TEST_F(AnsiArtTest, PromptPulsesUntilTheEndOfTheCycleWithTheKey) {
   Mouse = 0;
   OpenArt("A");
   WatchPrompt();
-  backend().ExtKey(At(1050), 72);
+  backend().ExtKey(At(1050), kScanUp);
   ShowAAscii();
   // The stream's last polls let a few milliseconds pass before the prompt.
   ASSERT_FALSE(samples_.empty());
@@ -186,7 +187,7 @@ TEST_F(AnsiArtTest, PromptPulsesUntilTheEndOfTheCycleWithTheKey) {
     expected.emplace_back(start + milliseconds(100 * k), colours[(k - 1) % 4]);
   EXPECT_EQ(samples_, expected);
   EXPECT_EQ(PendingKeys(), 1);
-  EXPECT_EQ(getch(), 72);
+  EXPECT_EQ(getch(), kScanUp);
   EXPECT_TRUE(ShowsMainMenu());
 }
 

@@ -7,6 +7,7 @@
 
 #include "parts_support.h"
 #include "screen/conio.h"
+#include "screen/keys.h"
 #include "screen/test_backend.h"
 #include "screen/textscreen.h"
 
@@ -189,10 +190,10 @@ TEST_F(ConsoleTest, DelayRunsOnTheVirtualClock) {
 }
 
 TEST_F(ConsoleTest, ExtendedKeysArriveAsTwoCodes) {
-  backend().ExtKey(milliseconds(5), 72);
+  backend().ExtKey(milliseconds(5), kScanUp);
   backend().Key(milliseconds(6), 'y');
   EXPECT_EQ(getch(), 0);
-  EXPECT_EQ(getch(), 72);
+  EXPECT_EQ(getch(), kScanUp);
   EXPECT_EQ(getch(), 'y');
   EXPECT_EQ(backend().Now(), milliseconds(6));
   EXPECT_THROW(getch(), ScriptEnd);
@@ -230,13 +231,13 @@ TEST_F(ConsoleTest, AnUnreadKeyDoesNotStopIdling) {
 TEST_F(ConsoleTest, PendingKeysAreBoundedAndExtendedKeysStayWhole) {
   for (int i = 0; i < 5000; ++i) {
     DeliverKey(0);
-    DeliverKey(80);
+    DeliverKey(kScanDown);
   }
   EXPECT_LE(PendingKeys(), 4096);
   EXPECT_EQ(PendingKeys() % 2, 0);
   for (int i = 0; i < PendingKeys(); i += 2) {
     ASSERT_EQ(getch(), 0);
-    ASSERT_EQ(getch(), 80);
+    ASSERT_EQ(getch(), kScanDown);
   }
 }
 

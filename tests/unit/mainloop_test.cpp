@@ -11,6 +11,7 @@
 #include "mouse/mouse.h"
 #include "parts_support.h"
 #include "screen/conio.h"
+#include "screen/keys.h"
 #include "screen/test_backend.h"
 
 namespace kov {
@@ -24,8 +25,6 @@ std::vector<std::pair<int, int>> g_runs;  // menu and entry of each action run
 void Record() {
   g_runs.emplace_back(currentmenu, currentselect);
 }
-
-constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 
 class MainLoopTest : public testing::Test {
  protected:
@@ -52,7 +51,7 @@ class MainLoopTest : public testing::Test {
   // Scripts an event a little after the one before.
   Duration Next() { return t_ += milliseconds(300); }
   void Run() {
-    backend().Key(Next(), 27);
+    backend().Key(Next(), kKeyEscape);
     MainMenuLoop();
   }
 
@@ -65,14 +64,14 @@ TEST_F(MainLoopTest, ArrowsWrapAroundMenusAndEntries) {
     std::vector<int> scans;
     int menu, select;
   } cases[] = {
-      {{kLeft}, 9, 1},
-      {{kLeft, kRight}, 1, 1},
-      {{kRight, kRight}, 3, 1},
-      {{kUp}, 1, 3},
-      {{kDown, kDown, kDown}, 1, 1},
-      {{kRight, kUp}, 2, 2},
-      {{kLeft, kDown, kRight}, 1, 1},
-      {{59, 71, kDown}, 1, 2},  // F1 and Home are read whole and dropped
+      {{kScanLeft}, 9, 1},
+      {{kScanLeft, kScanRight}, 1, 1},
+      {{kScanRight, kScanRight}, 3, 1},
+      {{kScanUp}, 1, 3},
+      {{kScanDown, kScanDown, kScanDown}, 1, 1},
+      {{kScanRight, kScanUp}, 2, 2},
+      {{kScanLeft, kScanDown, kScanRight}, 1, 1},
+      {{59, 71, kScanDown}, 1, 2},  // F1 and Home are read whole and dropped
   };
   for (const Case& c : cases) {
     SetUp();
@@ -86,8 +85,8 @@ TEST_F(MainLoopTest, ArrowsWrapAroundMenusAndEntries) {
 }
 
 TEST_F(MainLoopTest, EnterAndSpaceRunTheCurrentEntryOtherKeysDoNothing) {
-  backend().ExtKey(Next(), kDown);
-  backend().Key(Next(), 13);
+  backend().ExtKey(Next(), kScanDown);
+  backend().Key(Next(), kKeyEnter);
   backend().Keys(Next(), "xq\t");
   backend().Key(Next(), 32);
   Run();
@@ -114,7 +113,7 @@ TEST_F(MainLoopTest, ClickingTheOpenMenusCaptionDoesNothing) {
 }
 
 TEST_F(MainLoopTest, ClickOnTheFrameRunsTheCurrentEntry) {
-  backend().ExtKey(Next(), kDown);
+  backend().ExtKey(Next(), kScanDown);
   backend().MouseCell(Next(), x1, y1, 1);  // top-left corner of the frame
   backend().MouseCell(Next(), x1, y1, 0);
   backend().MouseCell(Next(), x2, y1 + 1, 1);  // a blank row of the panel
@@ -151,7 +150,7 @@ TEST_F(MainLoopTest, HoverChangesTheEntryOnlyOnTitleRowsWithNoButton) {
 
 TEST_F(MainLoopTest, RestingPointerDoesNotTakeTheEntryBack) {
   backend().MouseCell(Next(), 40, y1 + 4, 0);
-  backend().ExtKey(Next(), kDown);
+  backend().ExtKey(Next(), kScanDown);
   Run();
   EXPECT_EQ(currentselect, 3);
 }
@@ -160,9 +159,9 @@ TEST_F(MainLoopTest, RestingPointerDoesNotTakeTheEntryBack) {
 // finds a button down on the caption of menu 3 and a Down key waiting.
 TEST_F(MainLoopTest, MouseThenKeyboardInOnePass) {
   const Duration at = Next();
-  backend().ExtKey(at, kRight);
+  backend().ExtKey(at, kScanRight);
   backend().MouseCell(at + milliseconds(50), TBLOCX[2] + 1, TBLOCY, 1);
-  backend().ExtKey(at + milliseconds(50), kDown);
+  backend().ExtKey(at + milliseconds(50), kScanDown);
   backend().MouseCell(at + milliseconds(1000), TBLOCX[2] + 1, TBLOCY, 0);
   t_ = at + milliseconds(1000);
   Run();
@@ -180,7 +179,7 @@ TEST_F(MainLoopTest, PointerRangeClampsToTheToolbarRows) {
 }
 
 TEST_F(MainLoopTest, AnIdleMenuWaitsInsteadOfSpinning) {
-  backend().Key(Next() + std::chrono::seconds(2), 27);
+  backend().Key(Next() + std::chrono::seconds(2), kKeyEscape);
   const int polls = backend().polls;
   MainMenuLoop();
   const int idle = backend().idle_polls;
@@ -191,7 +190,7 @@ TEST_F(MainLoopTest, AnIdleMenuWaitsInsteadOfSpinning) {
 TEST_F(MainLoopTest, NoMouseMeansNoMouseEvents) {
   Mouse = 0;
   backend().MouseCell(Next(), 40, 36, 1);
-  backend().ExtKey(Next(), kDown);
+  backend().ExtKey(Next(), kScanDown);
   Run();
   EXPECT_TRUE(g_runs.empty());
   EXPECT_EQ(currentselect, 2);

@@ -13,6 +13,7 @@
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "screen/conio.h"
+#include "screen/keys.h"
 #include "screen/mouse_driver.h"
 #include "screen/textscreen.h"
 
@@ -113,7 +114,7 @@ TEST_F(PictureTest, OnlyAFailedStartShowsTheBlock) {
 TEST_F(PictureTest, AFailedStartShowsTheBlockOverTheMainMenuUntilAKey) {
   backend().spawn_result = -1;
   WatchBlock();
-  backend().ExtKey(At(3000), 59);
+  backend().ExtKey(At(3000), kScanF1);
   ShowAPic();
   ASSERT_TRUE(block_.has_value());
   const TextScreen block = *block_;
@@ -136,7 +137,7 @@ TEST_F(PictureTest, AFailedStartShowsTheBlockOverTheMainMenuUntilAKey) {
   }
   // The key is consumed: of the extended key only the scan code is left.
   EXPECT_EQ(PendingKeys(), 1);
-  EXPECT_EQ(getch(), 59);
+  EXPECT_EQ(getch(), kScanF1);
   EXPECT_GE(backend().Now(), At(3000));
   EXPECT_EQ(TheMouseDriver().x(), 312);
   EXPECT_EQ(TheMouseDriver().y(), 152);

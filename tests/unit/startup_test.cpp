@@ -11,6 +11,7 @@
 #include "parts_support.h"
 #include "screen/conio.h"
 #include "screen/images.h"
+#include "screen/keys.h"
 #include "screen/mouse_driver.h"
 #include "screen/test_backend.h"
 
@@ -56,7 +57,7 @@ TEST_F(StartupTest, NoEndsAtOnceWithTheOpeningScreenKept) {
   backend().Keys(Next(),
                  "a\r\x1B"
                  "5");
-  backend().ExtKey(Next(), 72);
+  backend().ExtKey(Next(), kScanUp);
   backend().Key(Next(), 'n');
   EXPECT_EQ(KovMain(), 0);
   EXPECT_EQ(Screen().rows, 25);
@@ -83,9 +84,9 @@ TEST_F(StartupTest, MissingDataFileShowsTheOpeningScreenAnyway) {
 
 TEST_F(StartupTest, YesRunsTheMenusAndShutDownToTheBanner) {
   backend().Key(Next(), 'y');
-  backend().Key(Next(), 27);     // leave the menus
-  backend().Key(Next(), 'N');    // no closing picture
-  backend().ExtKey(Next(), 59);  // the closing screen takes one code
+  backend().Key(Next(), kKeyEscape);  // leave the menus
+  backend().Key(Next(), 'N');         // no closing picture
+  backend().ExtKey(Next(), kScanF1);  // the closing screen takes one code
   EXPECT_EQ(KovMain(), 0);
   EXPECT_EQ(PendingKeys(), 1);
   EXPECT_EQ(Text(1, 1, static_cast<int>(kBanner1.size())), kBanner1);
@@ -104,7 +105,7 @@ TEST_F(StartupTest, YesRunsTheMenusAndShutDownToTheBanner) {
 
 TEST_F(StartupTest, ShiftF6AnswersYesAndTheClosingPictureIsLaunched) {
   backend().ExtKey(Next(), 89);  // 0 is dropped, 89 is 'Y'
-  backend().Key(Next(), 27);
+  backend().Key(Next(), kKeyEscape);
   backend().Key(Next(), 'y');
   backend().Key(Next(), ' ');
   backend().spawn_result = -1;  // a missing viewer is not reported
@@ -124,7 +125,7 @@ TEST_F(StartupTest, YesWaitsOneSecondBeforeTheMenus) {
     if (Screen().rows == 50 && first_50 == Duration{0}) first_50 = t;
   };
   backend().Key(milliseconds(500), 'Y');
-  backend().Key(milliseconds(5000), 27);
+  backend().Key(milliseconds(5000), kKeyEscape);
   backend().Key(milliseconds(9000), 'n');
   backend().Key(milliseconds(20000), 'x');
   EXPECT_EQ(KovMain(), 0);
@@ -135,7 +136,7 @@ TEST_F(StartupTest, YesWaitsOneSecondBeforeTheMenus) {
 // from row 25 to row 50, 15 ms apart, and scroll nothing.
 TEST_F(StartupTest, ShutDownLineFeedsMoveTheCursorWithoutScrolling) {
   backend().Key(Next(), 'y');
-  backend().Key(Next(), 27);
+  backend().Key(Next(), kKeyEscape);
   backend().Key(Next(), 'n');
   backend().Key(Next(), 'x');
   std::vector<int> rows;

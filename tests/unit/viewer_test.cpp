@@ -17,6 +17,7 @@
 #include "reader/article.h"
 #include "reader/viewer.h"
 #include "screen/conio.h"
+#include "screen/keys.h"
 #include "screen/mouse_driver.h"
 #include "screen/textscreen.h"
 
@@ -24,9 +25,6 @@ namespace kov {
 namespace {
 
 using testing_support::RowText;
-
-constexpr int kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81, kHome = 71, kEnd = 79;
-constexpr int kEscape = 27;
 
 // Line 1 has 81 characters and no line end (the wrap ends it); every other
 // line ends with CR LF, so a body of `lines` loads as that many lines.
@@ -94,7 +92,7 @@ class ViewerTest : public testing_support::ActionTest {
     WatchView();
     int t = 100;
     for (int scan : scans) backend().ExtKey(At(t += 100), static_cast<std::uint8_t>(scan));
-    backend().Key(At(t + 100), kEscape);
+    backend().Key(At(t + 100), kKeyEscape);
     ShowArticle();
     return Views();
   }
@@ -124,20 +122,21 @@ class ViewerTest : public testing_support::ActionTest {
 
 TEST_F(ViewerTest, FortyLinesByKeys) {
   OpenArticle(40);
-  EXPECT_EQ(Walk({kPgDn, kPgDn, kPgUp, kHome, kDown}),
+  EXPECT_EQ(Walk({kScanPgDn, kScanPgDn, kScanPgUp, kScanHome, kScanDown}),
             (std::vector<View>{
                 {1, 17, 0}, {17, 33, 82}, {24, 40, 100}, {8, 24, 60}, {1, 17, 0}, {2, 18, 45}}));
 }
 
 TEST_F(ViewerTest, EndAndTheLimitsOfTheKeys) {
   OpenArticle(40);
-  EXPECT_EQ(Walk({kUp, kPgUp, kHome, kEnd, kDown, kPgDn, kEnd, kUp}),
-            (std::vector<View>{{1, 17, 0}, {24, 40, 100}, {23, 39, 97}}));
+  EXPECT_EQ(
+      Walk({kScanUp, kScanPgUp, kScanHome, kScanEnd, kScanDown, kScanPgDn, kScanEnd, kScanUp}),
+      (std::vector<View>{{1, 17, 0}, {24, 40, 100}, {23, 39, 97}}));
 }
 
 TEST_F(ViewerTest, EighteenLinesReadZeroAtTheTopAndOneLineDownIsTheEnd) {
   OpenArticle(18);
-  EXPECT_EQ(Walk({kDown, kDown, kPgDn}), (std::vector<View>{{1, 17, 0}, {2, 18, 100}}));
+  EXPECT_EQ(Walk({kScanDown, kScanDown, kScanPgDn}), (std::vector<View>{{1, 17, 0}, {2, 18, 100}}));
 }
 
 // An article that fits the view reads 100 at once, and no key redraws it.
@@ -152,8 +151,9 @@ TEST_F(ViewerTest, ShortArticlesShowWholeAndNeverMove) {
     calls_.clear();
     OpenArticle(lines);
     RecordDriverCalls();
-    EXPECT_EQ(Walk({kUp, kDown, kPgUp, kPgDn, kHome, kEnd, kDown, kUp}),
-              (std::vector<View>{{1, lines == 17 ? 17 : 0, 100}}));
+    EXPECT_EQ(
+        Walk({kScanUp, kScanDown, kScanPgUp, kScanPgDn, kScanHome, kScanEnd, kScanDown, kScanUp}),
+        (std::vector<View>{{1, lines == 17 ? 17 : 0, 100}}));
     for (int n = 1; n <= lines; ++n) EXPECT_EQ(LineOnRow(first_screen_, 4 + n), n);
     EXPECT_EQ(CallsBetween(2, At(150), At(1000)), 0) << "HideMouse before a redraw";
   }
@@ -216,10 +216,10 @@ TEST_F(ViewerTest, MousePresses) {
     TearDown();
     SetUp();
     OpenArticle(40);
-    backend().ExtKey(At(100), kPgDn);
+    backend().ExtKey(At(100), kScanPgDn);
     backend().MouseCell(At(200), c.col, c.row, c.buttons);
     backend().MouseCell(At(300), c.col, c.row, 0);
-    backend().Key(At(400), kEscape);
+    backend().Key(At(400), kKeyEscape);
     ShowArticle();
     EXPECT_EQ(currentline, c.line);
     EXPECT_EQ(backend().ScriptDone(), !c.closes);
@@ -230,7 +230,7 @@ TEST_F(ViewerTest, MousePresses) {
 // A key waiting when ESC is pressed is still carried out in that pass.
 TEST_F(ViewerTest, AKeyWaitingAtTheClosePressIsStillRead) {
   OpenArticle(40);
-  backend().ExtKey(At(100), kPgDn);
+  backend().ExtKey(At(100), kScanPgDn);
   backend().MouseCell(At(100), 39, 23, 1);
   ShowArticle();
   EXPECT_EQ(currentline, 33);
@@ -246,7 +246,7 @@ TEST_F(ViewerTest, HeldButtonScrollsALinePerPassWithoutPause) {
   backend().MouseCell(At(400), 56, 23, 0);
   backend().MouseCell(At(500), 52, 23, 1);
   backend().MouseCell(At(800), 52, 23, 0);
-  backend().Key(At(900), kEscape);
+  backend().Key(At(900), kKeyEscape);
   ShowArticle();
   // currentline as each pass began, one entry per change.
   std::vector<Call> changes;
@@ -274,8 +274,8 @@ TEST_F(ViewerTest, TrackPagesEvery100msThenDrags) {
   backend().MouseCell(At(500), 75, 2, 1);  // the column plays no part
   backend().MouseCell(At(600), 80, 6, 1);  // off the track: the drag ends
   backend().MouseCell(At(700), 80, 6, 0);
-  backend().ExtKey(At(800), kPgUp);
-  backend().Key(At(900), kEscape);
+  backend().ExtKey(At(800), kScanPgUp);
+  backend().Key(At(900), kKeyEscape);
   ShowArticle();
   ASSERT_EQ(Views(), (std::vector<View>{{1, 17, 0}, {17, 33, 82}, {24, 40, 100}, {8, 24, 60}}));
   // Seen at the end of each page's pause; an idle poll of the scripted
@@ -306,7 +306,7 @@ TEST_F(ViewerTest, KeysThatClose) {
     SetUp();
     OpenArticle(40);
     backend().Keys(At(100), c.codes);
-    backend().Key(At(200), kEscape);
+    backend().Key(At(200), kKeyEscape);
     ShowArticle();
     EXPECT_EQ(backend().ScriptDone(), !c.closes);
     EXPECT_EQ(PendingKeys(), 0);
@@ -324,8 +324,8 @@ TEST_F(ViewerTest, ClosingGivesTheMainMenuBack) {
     ymin = TheMouseDriver().ymin();
     ymax = TheMouseDriver().ymax();
   };
-  backend().ExtKey(At(100), kEnd);
-  backend().Key(At(200), kEscape);
+  backend().ExtKey(At(100), kScanEnd);
+  backend().Key(At(200), kKeyEscape);
   ShowArticle();
   EXPECT_EQ(ymin, 8) << "rows 2 to 24 while reading";
   EXPECT_EQ(ymax, 184);
