@@ -1,5 +1,7 @@
 #include "screen/ansi_driver.h"
 
+#include "screen/vga.h"
+
 #include <algorithm>
 
 namespace kov {

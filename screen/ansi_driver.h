@@ -12,10 +12,6 @@
 
 namespace kov {
 
-// SGR colour numbers 0-7 (black, red, green, yellow, blue, magenta, cyan,
-// white) as VGA colour numbers.
-inline constexpr int kAnsiToVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 class AnsiDriver {
  public:
   // Interprets bytes into the screen. A sequence split across two calls

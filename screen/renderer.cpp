@@ -7,16 +7,7 @@
 
 namespace kov {
 
-const std::array<std::uint32_t, 16> kVgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 namespace {
-
-// ANSI colour number of each VGA colour's low three bits: VGA counts blue
-// first, ANSI red first.
-constexpr int kAnsiOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Terminals that take 24-bit colour whatever COLORTERM says, by TERM prefix.
 constexpr const char* kTrueColorTerms[] = {"xterm-kitty", "alacritty", "foot",
@@ -65,8 +56,8 @@ std::string FgParam(ColorMode m, int c) {
     case ColorMode::k16:
       // Bright as 90-97; normal intensity first for the Linux console,
       // whose 90-97 also turn bold on.
-      return c < 8 ? "22;3" + std::to_string(kAnsiOrder[c])
-                   : "9" + std::to_string(kAnsiOrder[c & 7]);
+      return c < 8 ? "22;3" + std::to_string(kVgaToAnsi[c])
+                   : "9" + std::to_string(kVgaToAnsi[c & 7]);
   }
   return {};
 }
@@ -78,7 +69,7 @@ std::string BgParam(ColorMode m, int c) {
     case ColorMode::k256:
       return "48;5;" + std::to_string(Nearest256(kVgaPalette[c]));
     case ColorMode::k16:
-      return "4" + std::to_string(kAnsiOrder[c]);
+      return "4" + std::to_string(kVgaToAnsi[c]);
   }
   return {};
 }

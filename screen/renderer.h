@@ -14,6 +14,7 @@
 
 #include "screen/pointer.h"
 #include "screen/textscreen.h"
+#include "screen/vga.h"
 
 namespace kov {
 
@@ -28,9 +29,6 @@ enum class ColorMode {
 // known to take it; 256 colours when TERM mentions 256; otherwise (linux,
 // vt100, dumb, a bare xterm) the 16 basic colours. Either may be null.
 ColorMode ColorModeFor(const char* term, const char* colorterm);
-
-// The VGA text palette as 0xRRGGBB.
-extern const std::array<std::uint32_t, 16> kVgaPalette;
 
 // Where the frame goes on the terminal.
 struct RenderView {

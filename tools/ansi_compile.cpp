@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "screen/vga.h"
 #include "tools/content_text.h"
 
 namespace kov {
@@ -18,9 +19,6 @@ constexpr std::uint16_t kBlank = ' ' | 7 << 8;  // a cleared screen's cell
 constexpr int kUnknown = 256;                   // the colour before the first SGR
 constexpr int kStates = 257;
 constexpr int kInfinite = std::numeric_limits<int>::max();
-
-// The SGR colour numbers of VGA colours 0-7 (the table is its own inverse).
-constexpr std::array<int, 8> kVgaToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Colour {
   int fg;  // 0-7, brightness apart

@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "screen/vga.h"
+
 extern char** environ;
 
 namespace kov::e2e {
@@ -37,15 +39,9 @@ constexpr Millis kDrainTimeout{1000};
 // How long the destructor waits for a killed process group to disappear.
 constexpr Millis kReapTimeout{2000};
 
-// The VGA text palette in ANSI colour order (SGR 30-37, then 90-97).
-constexpr std::uint32_t kVgaAnsi[16] = {
-    0x000000, 0xAA0000, 0x00AA00, 0xAA5500,  // black, red, green, brown
-    0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,  // blue, magenta, cyan, light grey
-    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,  // dark grey, light red, light green, yellow
-    0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,  // light blue, light magenta, light cyan, white
-};
-constexpr std::uint32_t kVgaDefaultFg = 0xAAAAAA;
-constexpr std::uint32_t kVgaDefaultBg = 0x000000;
+// The terminal's default colours: the console's light grey on black.
+constexpr std::uint32_t kVgaDefaultFg = kVgaPalette[7];
+constexpr std::uint32_t kVgaDefaultBg = kVgaPalette[0];
 
 struct KeyBytes {
   std::string_view name;
@@ -564,7 +560,7 @@ void Session::SetUpEmulator() {
   vterm_output_set_callback(vt_.get(), &EmulatorCallbacks::Output, this);
   if (options_.vga_palette) {
     for (int i = 0; i < 16; ++i) {
-      const VTermColor c = Unpack(kVgaAnsi[i]);
+      const VTermColor c = Unpack(AnsiColourRgb(i));
       vterm_state_set_palette_color(state_, i, &c);
     }
     const VTermColor fg = Unpack(kVgaDefaultFg);

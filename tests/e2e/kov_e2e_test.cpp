@@ -10,6 +10,7 @@
 #include <string>
 
 #include "screen/cp437.h"
+#include "screen/vga.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/kov_support.h"
 #include "tools/kimg.h"
@@ -20,17 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-constexpr std::uint32_t kVgaMagenta = 0xAA00AA;
-constexpr std::uint32_t kVgaLightMagenta = 0xFF55FF;
-constexpr std::uint32_t kVgaLightGrey = 0xAAAAAA;
-constexpr std::uint32_t kVgaWhite = 0xFFFFFF;
-constexpr std::uint32_t kVgaBlack = 0x000000;
+constexpr std::uint32_t kVgaMagenta = kVgaPalette[5];
+constexpr std::uint32_t kVgaLightMagenta = kVgaPalette[13];
+constexpr std::uint32_t kVgaLightGrey = kVgaPalette[7];
+constexpr std::uint32_t kVgaWhite = kVgaPalette[15];
+constexpr std::uint32_t kVgaBlack = kVgaPalette[0];
 constexpr milliseconds kLong{15000};
-
-constexpr std::uint32_t kVga[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 // Rows 1 to 24 of an authored page as the emulator shows them: characters,
 // and colours (the foreground only where there is a glyph). Empty when
@@ -44,11 +40,11 @@ std::string PageDifference(const Session& s, const Kimg& page) {
       AppendCp437(want, static_cast<std::uint8_t>(ch == 0 ? ' ' : ch));
       const CellInfo got = s.Cell(col, row);
       const bool glyph = ch != ' ' && ch != 0 && ch != 0xFF;
-      if (got.text != want || got.bg != kVga[(attr >> 4) & 7] ||
-          (glyph && got.fg != kVga[attr & 15])) {
+      if (got.text != want || got.bg != kVgaPalette[(attr >> 4) & 7] ||
+          (glyph && got.fg != kVgaPalette[attr & 15])) {
         return "cell " + std::to_string(col) + "," + std::to_string(row) + ": '" + got.text + "' " +
                Hex(got.fg) + " on " + Hex(got.bg) + ", authored '" + want + "' " +
-               Hex(kVga[attr & 15]) + " on " + Hex(kVga[(attr >> 4) & 7]);
+               Hex(kVgaPalette[attr & 15]) + " on " + Hex(kVgaPalette[(attr >> 4) & 7]);
       }
     }
   }
