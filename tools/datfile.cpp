@@ -17,6 +17,15 @@ constexpr int kFirstText = 5;
 constexpr int kLastText = 47;
 constexpr int kArtPages = 3;  // entries 1-3; entry 4 is the picture, not in the file
 
+// The viewer shows 17 lines. A text of 18 to 21 lines hides its last lines
+// just below the view, where a reader who sees no scrolling will not look,
+// so only the entry whose 18 lines the reader's own worked examples use may
+// have that length; every other text fits the view or plainly scrolls.
+constexpr int kViewLines = 17;
+constexpr int kFirstPlainScroll = 22;
+constexpr int kEighteenLineEntry = 13;
+constexpr int kEighteenLines = 18;
+
 // Where the reader's table pins entries; every other entry follows the one
 // before it in file order directly.
 struct Pin {
@@ -160,8 +169,23 @@ std::string TooLarge(int entry, std::int32_t offset, std::int32_t size, const Pi
          std::to_string(next.offset) + ")";
 }
 
+// Refuses a text whose length as the reader lays it out would hide its end.
+void CheckViewLength(const TextEntry& text, int entry, const std::string& path) {
+  const std::string lines = std::to_string(text.lines) + " lines as the reader lays it out";
+  if (entry == kEighteenLineEntry) {
+    if (text.lines != kEighteenLines) {
+      throw ContentError(path, 0, "the text has " + lines + "; entry 13 must have exactly 18");
+    }
+  } else if (text.lines > kViewLines && text.lines < kFirstPlainScroll) {
+    throw ContentError(path, 0,
+                       "the text has " + lines +
+                           ", so its end sits just below the 17-line view; make it at most "
+                           "17 lines or at least 22");
+  }
+}
+
 // A text entry's bytes after its opening separator, once its title has been
-// found to match the menu's.
+// found to match the menu's and its length checked.
 std::string TextEntryBytes(const std::string& path, int entry,
                            const std::map<int, std::string>& titles,
                            const std::string& titles_path) {
@@ -176,10 +200,27 @@ std::string TextEntryBytes(const std::string& path, int entry,
                            "\" differs from the menu title \"" + Utf8FromCp437(menu->second) +
                            "\" in " + titles_path);
   }
+  CheckViewLength(text, entry, path);
   return text.title + kSeparator + text.author + kSeparator + text.body;
 }
 
 }  // namespace
+
+int LaidOutLines(std::string_view body) {
+  int line = 0;
+  int col = 0;
+  for (char c : body) {
+    if (c == '\r') {
+      col = 0;
+    } else if (c == '\n') {
+      ++line;
+    } else if ((col += c == '\t' ? 5 : 1) > 80) {
+      col = 0;
+      ++line;
+    }
+  }
+  return line == 0 ? 1 : line;
+}
 
 TextEntry ParseTextEntry(std::string_view text, const std::string& file) {
   const std::vector<std::string_view> lines = SplitLines(text);
@@ -193,11 +234,12 @@ TextEntry ParseTextEntry(std::string_view text, const std::string& file) {
     const int line_no = static_cast<int>(i) + 1;
     entry.body += ToCp437(lines[i], Field::kBody, file, line_no);
     entry.body += "\r\n";
-    ++entry.lines;
   }
+  entry.lines = LaidOutLines(entry.body);
   if (entry.lines > kMaxBodyLines) {
     throw ContentError(file, 0,
-                       "the text has " + std::to_string(entry.lines) + " lines; at most 100");
+                       "the text has " + std::to_string(entry.lines) +
+                           " lines as the reader lays it out; at most 100");
   }
   return entry;
 }

@@ -21,8 +21,13 @@ struct TextEntry {
   std::string title;
   std::string author;
   std::string body;
-  int lines = 0;
+  int lines = 0;  // as the reader lays the body out (LaidOutLines)
 };
+
+// The number of lines the reader makes of a CP437 body: a line ends at a
+// line feed or after its 81st column, a tab takes 5 columns, a carriage
+// return goes back to column 0; a body without a line end is one line.
+int LaidOutLines(std::string_view body);
 
 // Parses "Title: ", "Author: ", an empty line and the body (UTF-8).
 TextEntry ParseTextEntry(std::string_view text, const std::string& file);
@@ -51,7 +56,8 @@ struct DataFile {
 DataFile LayOutDataFile(const IssueContent& content);
 
 // Reads texts/eNN.txt (05-47), art/info1-3.kimg, preface.txt and titles.txt
-// from an issue folder, checks them, and turns them into entry bytes.
+// from an issue folder, checks them, and turns them into entry bytes. Entry
+// 13 must lay out to exactly 18 lines; no other text to 18-21.
 IssueContent LoadIssue(const std::string& dir);
 
 // The C++ source that defines TextOff for the reader.

@@ -129,7 +129,7 @@ TEST_F(KovTest, ArrowsAndMouseMoveThroughTheMenus) {
   ASSERT_TRUE(s.WaitQuiet(milliseconds(300)));
   int row = 0;
   for (int r = 27; r <= 45 && !row; ++r) {
-    if (s.RowText(r).find("Lighthouse, Off Season") != std::string::npos) row = r;
+    if (s.RowText(r).find("Rent Review") != std::string::npos) row = r;
   }
   ASSERT_NE(row, 0) << s.Dump();
   s.MouseMove(36, row);

@@ -43,7 +43,32 @@ TEST(TextEntry, FieldsInCp437AndEveryLineEndedByCrLf) {
 
   const std::string longest(31, 'x');
   EXPECT_EQ(ParseTextEntry("Title: " + longest + "\nAuthor: ééééé\n", "e.txt").title, longest);
-  EXPECT_EQ(ParseTextEntry("Title: t\nAuthor: a\n\n", "e.txt").lines, 0);
+  // An empty body still shows as one blank line.
+  EXPECT_EQ(ParseTextEntry("Title: t\nAuthor: a\n\n", "e.txt").lines, 1);
+}
+
+TEST(TextEntry, LinesCountedAsTheReaderLaysThemOut) {
+  const std::string x80(80, 'x');
+  const struct {
+    std::string body;
+    int lines;
+  } cases[] = {
+      {"", 1},
+      {"one\r\n", 1},
+      {"unended", 1},
+      {x80 + "\r\n", 1},
+      {x80 + "x\r\n", 2},  // the 81st column wraps, then the line feed
+      {x80 + x80 + "xx\r\n", 3},
+      {std::string(78, 'x') + "\tafter\r\n", 2},  // a tab past column 80 wraps
+      {std::string(16, '\t') + "\r\n", 1},        // 80 columns exactly
+      {std::string(17, '\t') + "\r\n", 2},
+      {"over\rwritten\r\n\r\n", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LaidOutLines(c.body), c.lines) << c.body;
+  std::string wide;
+  for (int i = 0; i < 51; ++i) wide += x80 + "x\n";
+  ExpectFault([&] { ParseTextEntry("Title: t\nAuthor: a\n\n" + wide, "e09.txt"); },
+              "e09.txt: ", "102 lines as the reader lays it out; at most 100");
 }
 
 TEST(TextEntry, FaultsNameFileAndLine) {
@@ -163,15 +188,19 @@ class IssueFolder {
     for (int e = 1; e <= 47; ++e) titles += Nn(e) + "\tPiece " + Nn(e) + "\n";
     Write("titles.txt", titles);
     Write("preface.txt", "A test issue.\n");
-    for (int e = 5; e <= 47; ++e) {
-      Write("texts/e" + Nn(e) + ".txt", "Title: Piece " + Nn(e) + "\nAuthor: Tester\n\nA line.\n");
-    }
+    for (int e = 5; e <= 47; ++e) WriteText(e, e == 13 ? 18 : 1);
     for (int n = 1; n <= 3; ++n) {
       Write("art/info" + std::to_string(n) + ".kimg", "@size 80x25\n@chars\nPage\n@end\n");
     }
   }
   ~IssueFolder() { fs::remove_all(dir_); }
 
+  // Entry e's text with its menu title and a body of `lines` lines.
+  void WriteText(int e, int lines, const std::string& line = "A line.") const {
+    std::string body;
+    for (int i = 0; i < lines; ++i) body += line + "\n";
+    Write("texts/e" + Nn(e) + ".txt", "Title: Piece " + Nn(e) + "\nAuthor: Tester\n\n" + body);
+  }
   void Write(const std::string& name, const std::string& text) const {
     fs::create_directories((dir_ / name).parent_path());
     std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -210,6 +239,48 @@ TEST(LoadIssue, ReadsEveryEntryAndChecksMenuTitles) {
   ExpectFault([&] { LoadIssue(issue.Path()); }, issue.Path("texts/e20.txt") + ": ", "cannot open");
 }
 
+// No text ends just below the 17-line view, except entry 13, which has
+// exactly 18 lines.
+TEST(LoadIssue, RefusesATextWhoseEndSitsJustBelowTheView) {
+  const std::string wide(81, 'w');  // lays out as two lines
+  const struct {
+    int entry;
+    int lines;
+    std::string line;
+    const char* fault;  // nullptr: accepted
+  } cases[] = {
+      {20, 17, "A line.", nullptr},
+      {20, 18, "A line.", "18 lines as the reader lays it out, so its end sits just below"},
+      {20, 21, "A line.", "21 lines"},
+      {20, 22, "A line.", nullptr},
+      {20, 9, wide, "18 lines"},
+      {5, 19, "A line.", "19 lines"},
+      {47, 20, "A line.", "20 lines"},
+      {13, 17, "A line.", "17 lines as the reader lays it out; entry 13 must have exactly 18"},
+      {13, 22, "A line.", "entry 13 must have exactly 18"},
+      {13, 9, wide, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("entry " + std::to_string(c.entry) + ", " + std::to_string(c.lines) + " lines");
+    IssueFolder issue;
+    issue.WriteText(c.entry, c.lines, c.line);
+    const std::string path = issue.Path("texts/e" + std::string(c.entry < 10 ? "0" : "") +
+                                        std::to_string(c.entry) + ".txt");
+    if (c.fault) {
+      ExpectFault([&] { LoadIssue(issue.Path()); }, path + ": ", c.fault);
+    } else {
+      EXPECT_NO_THROW(LoadIssue(issue.Path()));
+    }
+  }
+  // mkdat reports it and writes nothing.
+  IssueFolder issue;
+  issue.WriteText(31, 19);
+  std::string err;
+  EXPECT_NE(issue.Mkdat(err), 0);
+  EXPECT_NE(err.find("e31.txt: the text has 19 lines"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(issue.Path("KOV1.DAT")));
+}
+
 TEST(Mkdat, WritesTheFileAndTheTable) {
   IssueFolder issue;
   std::string err;
@@ -225,11 +296,11 @@ TEST(Mkdat, WritesTheFileAndTheTable) {
 TEST(Mkdat, FailsNamingTheEntryThatDoesNotFit) {
   IssueFolder issue;
   std::string body;
-  for (int i = 0; i < 20; ++i) body += "A line of a poem that is far too long for its room.\n";
+  for (int i = 0; i < 17; ++i) body += "A line of a poem that is far too long for its room.\n";
   issue.Write("texts/e06.txt", "Title: Piece 06\nAuthor: Tester\n\n" + body);
   std::string err;
   EXPECT_NE(issue.Mkdat(err), 0);
-  EXPECT_NE(err.find("e06.txt: entry 6 takes 1077 bytes, but its room is 439"), std::string::npos)
+  EXPECT_NE(err.find("e06.txt: entry 6 takes 918 bytes, but its room is 439"), std::string::npos)
       << err;
   EXPECT_FALSE(fs::exists(issue.Path("KOV1.DAT")));
 }
