@@ -1,0 +1,140 @@
+// The Debian package as a user meets it: what it depends on and holds, and
+// its command unpacked into a temporary root, started from another folder
+// on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/deb/deb_support.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/kov_support.h"
+
+namespace kov::deb {
+namespace {
+
+using e2e::Session;
+using e2e::SessionOptions;
+
+std::string Field(const std::string& name) {
+  return RunProgram({"dpkg-deb", "--field", PackageFile().string(), name}).output;
+}
+
+TEST(Package, DependsOnTheRuntimeLibrariesAndNoTestLibrary) {
+  ASSERT_FALSE(PackageFile().empty()) << "no package in " KOV_DEB_DIR;
+  const std::string depends = Field("Depends");
+  for (const char* wanted : {"libc6", "libstdc++6", "libgif7", "libchafa0", "libglib2.0-0"}) {
+    EXPECT_NE(depends.find(wanted), std::string::npos) << wanted << " missing: " << depends;
+  }
+  for (const char* test_only : {"gtest", "gmock", "benchmark", "vterm", "clang", "-dev"}) {
+    EXPECT_EQ(depends.find(test_only), std::string::npos) << test_only << " in: " << depends;
+  }
+  EXPECT_EQ(Field("Package"), "kov\n");
+  EXPECT_EQ(Field("Section"), "games\n");
+}
+
+// Exactly the package's own files: a build tree's leftovers or a test
+// program would show here.
+TEST(Package, HoldsTheCommandTheIssueFolderAndTheDocumentsOnly) {
+  ASSERT_FALSE(PackageFile().empty()) << "no package in " KOV_DEB_DIR;
+  const std::set<std::string> expected = {
+      "./usr/games/kov",
+      "./usr/lib/games/kov/issue7/kov",
+      "./usr/lib/games/kov/issue7/KOV1.DAT",
+      "./usr/lib/games/kov/issue7/KOV2.DAT",
+      "./usr/lib/games/kov/issue7/KOV3.DAT",
+      "./usr/lib/games/kov/issue7/KOV4.DAT",
+      "./usr/share/man/man6/kov.6.gz",
+      "./usr/share/doc/kov/copyright",
+      "./usr/share/doc/kov/changelog.gz",
+      "./usr/share/doc/kov/ssh-door.md",
+      "./usr/share/doc/kov/examples/kov-door.conf",
+      "./usr/share/doc/kov/examples/kov-door-limits.conf",
+  };
+  std::set<std::string> files;
+  std::istringstream names(
+      RunProgram({"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -t", PackageFile().string()})
+          .output);
+  for (std::string name; std::getline(names, name);) {
+    if (!name.ends_with("/")) files.insert(name);
+  }
+  EXPECT_EQ(files, expected);
+}
+
+TEST(Command, HelpVersionAndBadArgumentsAnswerWithoutTheReader) {
+  UnpackedRoot root;
+  ASSERT_EQ(root.error(), "");
+  struct Case {
+    const char* arg;
+    int status;
+    const char* says;
+  };
+  // Standard input is not a terminal here: the reader would refuse to
+  // start, so an answer shows it was never started.
+  const Case cases[] = {
+      // argument     status  output starts
+      {"--help", 0, "Usage: kov [--idle=TIME]"},
+      {"--version", 0, "kov 1."},
+      {"--idle=5x", 2, "kov: cannot use '--idle=5x'"},
+      {"-x", 2, "kov: cannot use '-x'"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunProgram({root.Command().string(), c.arg});
+    EXPECT_EQ(r.status, c.status) << c.arg << ": " << r.output;
+    EXPECT_EQ(r.output.rfind(c.says, 0), 0u) << c.arg << ": " << r.output;
+  }
+  // A login shell's command never fails, and the reader is what it runs.
+  const RunResult shell = RunProgram({root.Command().string(), "-c", "cat /etc/passwd"});
+  EXPECT_EQ(shell.status, 1) << shell.output;
+  EXPECT_NE(shell.output.find("must be a terminal"), std::string::npos) << shell.output;
+  EXPECT_EQ(shell.output.find("root:"), std::string::npos) << shell.output;
+}
+
+// Every file under `dir` with its size and modification time.
+std::map<std::string, std::string> Listing(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    struct stat st {};
+    lstat(entry.path().c_str(), &st);
+    files[entry.path().string()] = std::to_string(st.st_size) + " " +
+                                   std::to_string(st.st_mtim.tv_sec) + "." +
+                                   std::to_string(st.st_mtim.tv_nsec);
+  }
+  return files;
+}
+
+// Started from an empty folder elsewhere, the command finds its issue
+// folder, an article reads, and the reader leaves through the banner,
+// having written nothing in either folder.
+TEST(Command, StartsTheReaderFromAnotherFolderAndWritesNothing) {
+  UnpackedRoot root;
+  ASSERT_EQ(root.error(), "");
+  TempDir elsewhere;
+  const auto before = Listing(root.path());
+  SessionOptions o;
+  o.path = root.Command().string();
+  o.cwd = elsewhere.path().string();
+  Session s(o);
+  ASSERT_TRUE(e2e::ToMainMenu(s));
+  for (int i = 0; i < 3; ++i) s.Key("Right");
+  ASSERT_TRUE(s.WaitForText("Inventory of a Drawer")) << s.Dump();
+  ASSERT_TRUE(e2e::Settles(s));
+  s.Key("Enter");
+  ASSERT_TRUE(e2e::Shows(s, e2e::Shown::kArticle));
+  EXPECT_TRUE(s.WaitForRowText(3, "Inventory of a Drawer")) << s.Dump();
+  s.Key("PgDn");
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(3).find("0%") == std::string::npos; })) << s.Dump();
+  s.Key("Escape");
+  ASSERT_TRUE(e2e::Open(s, 4));
+  ASSERT_TRUE(e2e::LeaveToBanner(s));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+  EXPECT_EQ(Listing(root.path()), before);
+}
+
+}  // namespace
+}  // namespace kov::deb
