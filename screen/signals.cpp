@@ -69,12 +69,26 @@ constexpr Handled kHandled[] = {
 };
 struct sigaction g_previous[std::size(kHandled)];
 
+// Ctrl-Z was ignored when we started: whoever started us (an SSH door,
+// where no job-control shell could resume a stopped reader) wants the key
+// to do nothing, for us and for the programs we start.
+bool g_stop_ignored = false;
+
 }  // namespace
 
 // Our handlers; the first time, the dispositions they replace are kept
 // for Finish to give back.
 void InstallHandlers(bool keep_previous) {
+  if (keep_previous) {
+    struct sigaction stop {};
+    sigaction(SIGTSTP, nullptr, &stop);
+    g_stop_ignored = stop.sa_handler == SIG_IGN;
+  }
   for (std::size_t i = 0; i < std::size(kHandled); ++i) {
+    if (kHandled[i].sig == SIGTSTP && g_stop_ignored) {
+      if (keep_previous) sigaction(SIGTSTP, nullptr, &g_previous[i]);
+      continue;
+    }
     struct sigaction sa {};
     sa.sa_handler = kHandled[i].handler;
     sigemptyset(&sa.sa_mask);
@@ -90,7 +104,9 @@ void RestoreHandlers() {
 }
 
 void DefaultHandlers() {
-  for (const Handled& h : kHandled) signal(h.sig, SIG_DFL);
+  for (const Handled& h : kHandled) {
+    if (!(h.sig == SIGTSTP && g_stop_ignored)) signal(h.sig, SIG_DFL);
+  }
 }
 
 }  // namespace kov

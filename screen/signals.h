@@ -1,7 +1,8 @@
 // The signal handlers of the terminal backend: fatal and terminating
 // signals restore the terminal and end the program as they would have,
-// Ctrl-Z gives the shell its terminal while stopped, a resize and a return
-// from a stop are flagged for the frame loop.
+// Ctrl-Z gives the shell its terminal while stopped (and stays ignored if
+// it was at start, as in an SSH door), a resize and a return from a stop
+// are flagged for the frame loop.
 #pragma once
 
 #include <termios.h>

@@ -136,5 +136,26 @@ TEST(Command, StartsTheReaderFromAnotherFolderAndWritesNothing) {
   EXPECT_EQ(Listing(root.path()), before);
 }
 
+// Started as a session leader, as a terminal or sshd starts it, nothing
+// could resume a stopped reader: Ctrl-Z changes nothing on the screen, and
+// keys go on working.
+TEST(Command, CtrlZDoesNothingWithoutAJobControlShell) {
+  UnpackedRoot root;
+  ASSERT_EQ(root.error(), "");
+  SessionOptions o;
+  o.path = root.Command().string();
+  Session s(o);
+  ASSERT_TRUE(e2e::ToMainMenu(s));
+  const e2e::Shot menu = e2e::Snapshot(s);
+  const std::size_t bytes = s.BytesReceived();
+  s.Key("Ctrl-Z");
+  EXPECT_TRUE(s.WaitQuiet(milliseconds(500)));
+  EXPECT_EQ(s.BytesReceived(), bytes) << "Ctrl-Z made the reader draw";
+  EXPECT_EQ(e2e::Difference(s, menu), "none");
+  s.Key("Right");
+  ASSERT_TRUE(e2e::Open(s, 2));
+  ASSERT_TRUE(e2e::LeaveToBanner(s));
+}
+
 }  // namespace
 }  // namespace kov::deb
