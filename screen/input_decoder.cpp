@@ -238,9 +238,8 @@ std::vector<InputEvent> InputDecoder::Feed(std::string_view bytes, Duration now)
 
 std::vector<InputEvent> InputDecoder::Expire(Duration now) {
   std::vector<InputEvent> out;
-  if ((pending_.empty() && discard_ == Discard::kNone) || now - last_byte_ < kEscapeTimeout) {
-    return out;
-  }
+  const std::optional<Duration> due = Deadline();
+  if (!due || now < *due) return out;
   discard_ = Discard::kNone;
   if (pending_ == "\x1b") {
     out.push_back(InputEvent::Key(27));
@@ -252,8 +251,10 @@ std::vector<InputEvent> InputDecoder::Expire(Duration now) {
   return out;
 }
 
+// Saturates at the end of time, so that no clock value overflows it.
 std::optional<Duration> InputDecoder::Deadline() const {
   if (pending_.empty() && discard_ == Discard::kNone) return std::nullopt;
+  if (last_byte_ > Duration::max() - kEscapeTimeout) return Duration::max();
   return last_byte_ + kEscapeTimeout;
 }
 

@@ -9,7 +9,10 @@
 // Input: records of an opcode and its bytes. The opcode's high nibble picks
 // the time step before it; its low nibble is 0 for Expire, 1-13 for a feed
 // of that many bytes, 14 for the last feed again 16 times the next byte,
-// 15 for a feed whose length is the next byte.
+// 15 for a feed whose length is the next byte. The clock stops after a
+// month, as long as any session lasts; the decoder's own bound at the end
+// of time has its unit test.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -60,6 +63,8 @@ constexpr Duration kSteps[16] = {
     milliseconds(5),
     kTimeout - milliseconds(1),
 };
+
+constexpr Duration kLongestSession = std::chrono::days(31);
 
 // The highest scan code a DOS extended key has (Alt+keypad Enter).
 constexpr int kMaxScanCode = 166;
@@ -131,9 +136,11 @@ std::vector<Record> ReadRecords(kov::fuzz::Bytes& in) {
     }
     const int times = n == 14 ? in.U8() * kRepeatUnit : 1;
     if (n != 14) last = in.Take(n == 15 ? in.U8() : static_cast<std::size_t>(n));
-    for (int i = 0; i < times && fed + last.size() <= kMaxFed; ++i) {
+    // An empty feed counts as one byte, so that repeats of nothing stay few.
+    const std::size_t cost = std::max<std::size_t>(last.size(), 1);
+    for (int i = 0; i < times && fed + cost <= kMaxFed; ++i) {
       records.push_back({step, false, last});
-      fed += last.size();
+      fed += cost;
     }
   }
   return records;
@@ -145,7 +152,7 @@ void RunTimed(const std::vector<Record>& records) {
   const HeapWatch heap;
   Duration now{0};
   for (const Record& r : records) {
-    now += r.step;
+    now = std::min(now + r.step, kLongestSession);
     const std::optional<Duration> due = d.Deadline();
     if (r.expire) {
       const Events out = d.Expire(now);

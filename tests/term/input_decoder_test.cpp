@@ -178,6 +178,17 @@ TEST(InputDecoderTest, EscapeOnlyAfterTheTimeout) {
   EXPECT_TRUE(d.Expire(t0 + milliseconds(500)).empty());
 }
 
+// At the far end of the clock the deadline stops at the last instant
+// instead of wrapping round to the past.
+TEST(InputDecoderTest, DeadlineSaturatesAtTheEndOfTime) {
+  InputDecoder d;
+  const Duration late = Duration::max() - milliseconds(1);
+  EXPECT_TRUE(d.Feed("\x1b", late).empty());
+  EXPECT_EQ(d.Deadline(), Duration::max());
+  EXPECT_TRUE(d.Expire(late).empty());
+  EXPECT_EQ(d.Expire(Duration::max()), Events{K(27)});
+}
+
 TEST(InputDecoderTest, EscapeTimeoutCases) {
   struct TimedCase {
     const char* what;
