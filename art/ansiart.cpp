@@ -82,8 +82,7 @@ int ShowAscii() {
   clrscr();
   LowRes();
   HideMouse();
-  const long offset = EntryPosition(article);
-  if (!dfp || offset < 0 || std::fseek(dfp, offset, SEEK_SET) != 0) return NotFound();
+  if (!SeekEntry(article)) return NotFound();
   unsigned char ch;
   do {
     ch = NextEntryByte();

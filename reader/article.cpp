@@ -2,6 +2,9 @@
 // separator 0xFA, the byte 0xFF or the end of the file.
 #include "reader/article.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,13 +26,30 @@ namespace {
 constexpr int kTabWidth = 5;
 
 const std::int32_t* g_entry_table = TextOff;
+// Bytes the entry being read may still take before its room ends.
+long g_entry_left = 0;
 
-// A title or author: the first 31 bytes are kept, the rest read and dropped.
+// A title or author: the first 31 bytes are kept, the rest, up to
+// kFieldBytes in all, read and dropped.
 void ReadField(unsigned char* field) {
-  int stored = 0;
-  for (unsigned char ch = NextEntryByte(); ch != kSeparator && ch != kEnd; ch = NextEntryByte()) {
-    if (stored < kFieldChars) field[stored++] = ch;
+  for (int n = 0; n < kFieldBytes; ++n) {
+    const unsigned char ch = NextEntryByte();
+    if (ch == kSeparator || ch == kEnd) return;
+    if (n < kFieldChars) field[n] = ch;
   }
+}
+
+// Where the room of the entry whose content starts at `position` ends:
+// at the next entry's separator in the table, or at the end of the file.
+long EntryEnd(long position) {
+  struct stat st {};
+  if (!dfp || fstat(fileno(dfp), &st) != 0) return position;
+  long long end = st.st_size;
+  for (int i = 0; i < kTextOffSlots; ++i) {
+    const long long offset = g_entry_table[i];
+    if (offset >= position && offset < end) end = offset;
+  }
+  return static_cast<long>(std::max<long long>(end, position));
 }
 
 // The body, laid out by CR, LF and tab; returns the line reached.
@@ -67,6 +87,8 @@ int NotFound() {
 }  // namespace
 
 unsigned char NextEntryByte() {
+  if (g_entry_left <= 0) return kEnd;
+  --g_entry_left;
   const int c = std::fgetc(dfp);
   return c == EOF ? kEnd : static_cast<unsigned char>(c);
 }
@@ -85,14 +107,21 @@ long EntryPosition(int number) {
   return position < 0 ? -1 : static_cast<long>(position);
 }
 
+bool SeekEntry(int number) {
+  g_entry_left = 0;
+  const long position = EntryPosition(number);
+  if (!dfp || position < 0 || std::fseek(dfp, position, SEEK_SET) != 0) return false;
+  g_entry_left = EntryEnd(position) - position;
+  return true;
+}
+
 void kov::UseEntryTable(const std::int32_t* table) {
   g_entry_table = table ? table : TextOff;
 }
 
 short ReadInArticle() {
   ClearBuffer();
-  const long position = EntryPosition(article);
-  if (!dfp || position < 0 || std::fseek(dfp, position, SEEK_SET) != 0) return NotFound();
+  if (!SeekEntry(article)) return NotFound();
   ReadField(Title);
   ReadField(Author);
   const int line = ReadBody();

@@ -43,9 +43,30 @@ std::vector<std::pair<char32_t, std::uint8_t>> MakeReverse() {
   return r;
 }
 
+// The nearest ASCII of each byte's glyph, sixteen to a line from 0x80, for
+// terminals whose character set is not UTF-8: lines as + - | =, shades and
+// blocks as . : #, letters without their accents.
+constexpr char kAsciiLow[33] = " @@*****#o#oodd*><|!PS-|^v><L-^v";
+constexpr char kAsciiHigh[129] =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    ".:#|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFOOd8fen"
+    "=+><()/~o..vn2# ";
+
 }  // namespace
 
 const std::array<char32_t, 256> kCp437 = MakeTable();
+
+char Cp437Ascii(std::uint8_t b) {
+  if (b < 32) return kAsciiLow[b];
+  if (b < 127) return static_cast<char>(b);
+  if (b == 127) return '^';
+  return kAsciiHigh[b - 128];
+}
 
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t cp) {
   static const auto reverse = MakeReverse();

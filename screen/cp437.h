@@ -16,6 +16,9 @@ extern const std::array<char32_t, 256> kCp437;
 // 0x00 and 0x20 both show as a blank; this answers 0x20 for U+0020.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t cp);
 
+// The nearest ASCII character to the glyph of byte b (itself below 0x7F).
+char Cp437Ascii(std::uint8_t b);
+
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
 

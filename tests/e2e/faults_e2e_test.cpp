@@ -134,7 +134,7 @@ const DataCase kDataCases[] = {
        fs::remove(d / "KOV1.DAT");
        fs::create_directory(d / "KOV1.DAT");
      },
-     Loads::kNothing, false},
+     Loads::kNotFound, false},
 };
 
 void PrintTo(const DataCase& c, std::ostream* out) {

@@ -2,8 +2,8 @@
 // -1, and -1 exactly when the entry has no position; after -1 the buffer is
 // clear, after 1 lastline is 1-100, the title and author hold the first 31
 // bytes of their fields, the buffer holds no layout or end byte, and no row
-// past lastline was written. The sanitizers watch every store into Buffer,
-// Title and Author.
+// past lastline was written. A field reads at most kFieldBytes bytes. The sanitizers watch every
+// store into Buffer, Title and Author.
 //
 // Input: the entry number (signed byte), its table value (4 bytes,
 // little-endian), then the data file.
@@ -26,14 +26,16 @@ bool EndsField(std::uint8_t b) {
 }
 
 // Checks a title or author against the file from `pos`; returns where the
-// next field starts.
+// next field starts: past its end byte, or after kFieldBytes bytes.
 std::size_t CheckField(const unsigned char* field, std::string_view file, std::size_t pos) {
   int kept = 0;
-  for (; pos < file.size() && !EndsField(static_cast<std::uint8_t>(file[pos])); ++pos) {
-    if (kept < kFieldChars) KOV_FUZZ_CHECK(field[kept++] == static_cast<std::uint8_t>(file[pos]));
+  for (int n = 0; n < kFieldBytes && pos < file.size(); ++n) {
+    const auto b = static_cast<std::uint8_t>(file[pos++]);
+    if (EndsField(b)) break;
+    if (kept < kFieldChars) KOV_FUZZ_CHECK(field[kept++] == b);
   }
   for (; kept < kFieldChars; ++kept) KOV_FUZZ_CHECK(field[kept] == ' ');
-  return pos + 1;
+  return pos;
 }
 
 bool RowBlank(int row) {
