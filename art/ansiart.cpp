@@ -86,8 +86,8 @@ int ShowAscii() {
   unsigned char ch;
   do {
     ch = NextEntryByte();
-    if (ch != kSeparator && ch != kEnd) std::fputc(ch, stdout);
-  } while (!kbhit() && ch != kSeparator && ch != kEnd);
+    if (ch != kSeparator && ch != kEntryEnd) std::fputc(ch, stdout);
+  } while (!kbhit() && ch != kSeparator && ch != kEntryEnd);
   while (kbhit()) getch();
   NormalText();
   return 1;

@@ -12,8 +12,6 @@ namespace kov::bench {
 
 namespace {
 
-constexpr char kSeparator = '\xFA';
-
 // SGR parameters the ANSI.SYS driver takes: resets, attributes on and
 // off, the eight foregrounds and backgrounds.
 constexpr int kSgrParams[] = {0,  1,  5,  7,  22, 25, 27, 30, 31, 32, 33, 34, 35,
@@ -86,7 +84,7 @@ std::string ReadWholeFile(const std::string& path) {
 
 std::string ArtPage(std::string_view dat, int entry) {
   const auto begin = static_cast<std::size_t>(TextOff[entry - 1]) + 1;
-  const auto end = dat.find(kSeparator, begin);
+  const auto end = dat.find(static_cast<char>(kSeparator), begin);
   if (TextOff[entry - 1] == 0 || end == std::string_view::npos) {
     throw std::runtime_error("no art entry " + std::to_string(entry) + " in the data file");
   }

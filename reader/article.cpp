@@ -34,7 +34,7 @@ long g_entry_left = 0;
 void ReadField(unsigned char* field) {
   for (int n = 0; n < kFieldBytes; ++n) {
     const unsigned char ch = NextEntryByte();
-    if (ch == kSeparator || ch == kEnd) return;
+    if (ch == kSeparator || ch == kEntryEnd) return;
     if (n < kFieldChars) field[n] = ch;
   }
 }
@@ -55,7 +55,8 @@ long EntryEnd(long position) {
 // The body, laid out by CR, LF and tab; returns the line reached.
 int ReadBody() {
   int line = 0, col = 0;
-  for (unsigned char ch = NextEntryByte(); ch != kSeparator && ch != kEnd; ch = NextEntryByte()) {
+  for (unsigned char ch = NextEntryByte(); ch != kSeparator && ch != kEntryEnd;
+       ch = NextEntryByte()) {
     if (ch == '\r') {
       col = 0;
       continue;
@@ -87,10 +88,10 @@ int NotFound() {
 }  // namespace
 
 unsigned char NextEntryByte() {
-  if (g_entry_left <= 0) return kEnd;
+  if (g_entry_left <= 0) return kEntryEnd;
   --g_entry_left;
   const int c = std::fgetc(dfp);
-  return c == EOF ? kEnd : static_cast<unsigned char>(c);
+  return c == EOF ? kEntryEnd : static_cast<unsigned char>(c);
 }
 
 void ClearBuffer() {

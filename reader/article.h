@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-inline constexpr int kBufferLines = 100;
+#include "reader/datafile.h"
+
 inline constexpr int kLineChars = 81;
-inline constexpr int kFieldChars = 31;
 // A title or author reads at most this many bytes, its separator included.
 inline constexpr int kFieldBytes = 4096;
 
@@ -16,17 +16,13 @@ extern unsigned char Author[kFieldChars];  // space padded, no terminator
 extern short lastline;                     // lines of the loaded article, 0 when clear
 extern short article;                      // entry number of the entry to load
 
-// The entry separator, and the byte that ends whatever is being read.
-inline constexpr unsigned char kSeparator = 0xFA;
-inline constexpr unsigned char kEnd = 0xFF;
-
 // Positions the data file at entry `number`'s content and bounds what it
 // may read by the room the layout gives it: up to the next entry's offset
 // in the table, or the end of the file. False when the entry has none.
 bool SeekEntry(int number);
 
 // The next byte of the entry SeekEntry found; the end of its room, of the
-// file and a read error read as kEnd, like a real 0xFF.
+// file and a read error read as kEntryEnd, like a real 0xFF.
 unsigned char NextEntryByte();
 
 // Blanks the buffer, the title and the author; lastline 0.

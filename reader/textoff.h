@@ -5,5 +5,6 @@
 
 #include <cstdint>
 
-inline constexpr int kTextOffSlots = 72;
+#include "reader/datafile.h"
+
 extern const std::int32_t TextOff[kTextOffSlots];

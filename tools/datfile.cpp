@@ -77,7 +77,7 @@ const char* FieldName(Field f) {
 // Why byte b may not stand in the field, or nullptr when it may.
 const char* Forbidden(std::uint8_t b, Field field) {
   if (b == 0xFA) return "it would become byte 250, the entry separator";
-  if (b == 0xFF) return "it would become byte 255, which ends an entry";
+  if (b == kEntryEnd) return "it would become byte 255, which ends an entry";
   if (field != Field::kBody && b < 0x20) return "it would become a control byte on the console";
   if (b == 0x09 || b == 0x0A || b == 0x0D)
     return "it would become a tab, line feed or carriage return";
@@ -121,7 +121,7 @@ std::string Header(const std::vector<std::string_view>& lines, int line_no, std:
   }
   const std::string value = ToCp437(lines[line_no - 1].substr(prefix.size()), field, file, line_no);
   if (value.empty()) throw ContentError(file, line_no, "empty " + std::string(FieldName(field)));
-  if (value.size() > kFieldBytes) {
+  if (value.size() > kFieldChars) {
     throw ContentError(file, line_no,
                        std::string(FieldName(field)) + " has " + std::to_string(value.size()) +
                            " bytes; at most 31");
@@ -201,7 +201,8 @@ std::string TextEntryBytes(const std::string& path, int entry,
                            "\" in " + titles_path);
   }
   CheckViewLength(text, entry, path);
-  return text.title + kSeparator + text.author + kSeparator + text.body;
+  const char separator = static_cast<char>(kSeparator);
+  return text.title + separator + text.author + separator + text.body;
 }
 
 }  // namespace
@@ -236,7 +237,7 @@ TextEntry ParseTextEntry(std::string_view text, const std::string& file) {
     entry.body += "\r\n";
   }
   entry.lines = LaidOutLines(entry.body);
-  if (entry.lines > kMaxBodyLines) {
+  if (entry.lines > kBufferLines) {
     throw ContentError(file, 0,
                        "the text has " + std::to_string(entry.lines) +
                            " lines as the reader lays it out; at most 100");
@@ -253,7 +254,7 @@ std::map<int, std::string> ParseTitles(std::string_view text, const std::string&
     const bool shaped = line.size() > 3 && line[2] == '\t' && line[0] >= '0' && line[0] <= '9' &&
                         line[1] >= '0' && line[1] <= '9';
     const int entry = shaped ? (line[0] - '0') * 10 + (line[1] - '0') : 0;
-    if (entry < 1 || entry > kDatSlots) {
+    if (entry < 1 || entry > kTextOffSlots) {
       throw ContentError(file, line_no, "expected an entry number 01-72, a tab and the title");
     }
     if (titles.contains(entry)) {
@@ -329,7 +330,7 @@ std::string TextOffSource(const DataFile& file) {
       "#include \"reader/textoff.h\"\n"
       "\n"
       "const std::int32_t TextOff[kTextOffSlots] = {\n";
-  for (int slot = 0; slot < kDatSlots; ++slot) {
+  for (int slot = 0; slot < kTextOffSlots; ++slot) {
     src += "    " + std::to_string(file.offsets[slot]) + ",  // entry " + std::to_string(slot + 1) +
            "\n";
   }

@@ -8,13 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace kov {
+#include "reader/datafile.h"
 
-inline constexpr int kDatSlots = 72;
-inline constexpr int kPrefaceBytes = 1846;  // the file up to the first entry
-inline constexpr char kSeparator = '\xFA';
-inline constexpr int kFieldBytes = 31;     // the reader keeps 31 bytes of a title or author
-inline constexpr int kMaxBodyLines = 100;  // the reader's buffer
+namespace kov {
 
 // A text entry's fields in CP437; every body line ends with CR LF.
 struct TextEntry {
@@ -48,7 +44,7 @@ struct IssueContent {
 
 struct DataFile {
   std::string bytes;
-  std::array<std::int32_t, kDatSlots> offsets{};  // slot k: entry k + 1, 0 when absent
+  std::array<std::int32_t, kTextOffSlots> offsets{};  // slot k: entry k + 1, 0 when absent
 };
 
 // Lays the entries out at the offsets the reader's table expects; an entry

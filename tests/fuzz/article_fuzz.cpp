@@ -18,11 +18,8 @@
 
 namespace {
 
-constexpr std::uint8_t kSeparator = 0xFA;
-constexpr std::uint8_t kEnd = 0xFF;
-
 bool EndsField(std::uint8_t b) {
-  return b == kSeparator || b == kEnd;
+  return b == kSeparator || b == kEntryEnd;
 }
 
 // Checks a title or author against the file from `pos`; returns where the

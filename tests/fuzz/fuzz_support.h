@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "reader/datafile.h"
+
 #define KOV_FUZZ_CHECK(cond)                                                             \
   do {                                                                                   \
     if (!(cond)) {                                                                       \
@@ -51,20 +53,18 @@ class Bytes {
   std::size_t pos_ = 0;
 };
 
-inline constexpr int kTableSlots = 72;
-
 // A loader's input: which entry, where the table says it is, and the file.
 // Only the entry's own slot holds the value; every other slot points before
 // the start of the file, so reading the wrong slot fails the load.
 struct DataFileInput {
   short entry = 0;
   std::int32_t value = 0;
-  std::array<std::int32_t, kTableSlots> table{};
+  std::array<std::int32_t, kTextOffSlots> table{};
   std::string_view file;
 
   // The position the loaders seek to, or -1 when they must give up.
   long Position() const {
-    if (entry < 1 || entry > kTableSlots || value < -1) return -1;
+    if (entry < 1 || entry > kTextOffSlots || value < -1) return -1;
     return static_cast<long>(value) + 1;
   }
 };
@@ -77,7 +77,7 @@ inline DataFileInput ReadHeader(Bytes& in) {
   d.entry = static_cast<std::int8_t>(in.U8());
   d.value = in.I32();
   d.table.fill(-2);
-  if (d.entry >= 1 && d.entry <= kTableSlots) d.table[d.entry - 1] = d.value;
+  if (d.entry >= 1 && d.entry <= kTextOffSlots) d.table[d.entry - 1] = d.value;
   return d;
 }
 

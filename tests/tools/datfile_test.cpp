@@ -148,16 +148,16 @@ TEST(Layout, PinnedOffsetsChainedEntriesAndClosingSeparators) {
       {1, 46536}, {2, 48773}, {3, 50229}, {4, 0}, {5, 54826}, {6, 1846}, {7, 2285}, {47, 45735},
   };
   for (const auto& [entry, offset] : pinned) EXPECT_EQ(f.offsets[entry - 1], offset) << entry;
-  for (int slot = 47; slot < kDatSlots; ++slot) EXPECT_EQ(f.offsets[slot], 0);
+  for (int slot = 47; slot < kTextOffSlots; ++slot) EXPECT_EQ(f.offsets[slot], 0);
   // Entries 8-46 follow the one before them: its separator opens the next.
   for (int e = 8; e <= 46; ++e) EXPECT_EQ(f.offsets[e - 1], f.offsets[e - 2] + 101) << e;
   // Before a pinned entry the previous one ends with a separator of its own.
-  EXPECT_EQ(f.bytes[1846 + 101], kSeparator);
+  EXPECT_EQ(f.bytes[1846 + 101], static_cast<char>(kSeparator));
   EXPECT_EQ(f.bytes.substr(1846 + 102, 2285 - 1846 - 104).find_first_not_of(' '),
             std::string::npos);
   EXPECT_EQ(f.bytes.substr(2283, 2), "\r\n");
   EXPECT_EQ(f.bytes.size(), 54826u + 101u + 1u);
-  EXPECT_EQ(f.bytes.back(), kSeparator);
+  EXPECT_EQ(f.bytes.back(), static_cast<char>(kSeparator));
   EXPECT_EQ(f.bytes.find('\xFF'), std::string::npos);
 }
 
@@ -165,7 +165,7 @@ TEST(Layout, AnEntryThatFillsItsRoomNeedsNoClosingSeparator) {
   const DataFile f = LayOutDataFile(Content({{6, 438}}));  // 439 bytes with its separator
   EXPECT_EQ(f.offsets[6], 2285);
   EXPECT_EQ(f.bytes[2284], 'A' + 6);
-  EXPECT_EQ(f.bytes[2285], kSeparator);
+  EXPECT_EQ(f.bytes[2285], static_cast<char>(kSeparator));
 }
 
 TEST(Layout, AnEntryTooLargeNamesItsSizeAndRoom) {
