@@ -556,7 +556,7 @@ Color Vignette(Color c, float u, float v, float amount) {
 // 640x480, square pixels: X = 4u, Y = 3v are equal units.
 
 // The aurora palette's ramps, in palette order.
-enum AuroraRamp { kNight, kSkyGlow, kGreen, kHigh, kHem, kStar, kRidge };
+enum AuroraRamp { kNight, kSkyGlow, kGreen, kHigh, kStar, kRidge };
 
 const std::vector<RampSlot> kAuroraPalette = {
     // night sky, zenith to horizon
@@ -571,7 +571,7 @@ const std::vector<RampSlot> kAuroraPalette = {
       {.78, 0x6ae88a},
       {.9, 0xb0ffc0},
       {1, 0xecfff2}},
-     76},
+     88},
     // the curtains' upper reaches: teal to violet to crimson
     {{{0, 0x1a5a50},
       {.25, 0x2a6272},
@@ -580,8 +580,6 @@ const std::vector<RampSlot> kAuroraPalette = {
       {.85, 0xa03a80},
       {1, 0xc8486e}},
      44},
-    // the pink fringe on the lower edge
-    {{{0, 0x5a2a60}, {.6, 0xd060a0}, {1, 0xff9ad0}}, 12},
     // stars
     {{{0, 0x2a3040}, {.4, 0x8a94aa}, {.8, 0xe8ecf4}, {1, 0xffffff}}, 20},
     // the ridges, black to aurora-lit snow
@@ -675,9 +673,8 @@ class Aurora {
   static const std::vector<Curtain>& Curtains() {
     static const std::vector<Curtain> k = {
         // base0  base1  amp    freq   phase height bright from    to     seed
-        {0.54f, 0.40f, 0.060f, 6.0f, 0.4f, 0.40f, 1.00f, -0.05f, 1.05f, 1},
-        {0.28f, 0.20f, 0.040f, 4.5f, 2.1f, 0.22f, 0.42f, 0.10f, 0.90f, 2},
-        {0.65f, 0.63f, 0.018f, 10.0f, 1.3f, 0.12f, 0.50f, 0.40f, 1.05f, 3},
+        {0.50f, 0.40f, 0.022f, 23.0f, 0.4f, 0.17f, 1.00f, 0.14f, 1.04f, 1},
+        {0.27f, 0.22f, 0.016f, 17.0f, 2.1f, 0.11f, 0.55f, 0.12f, 0.80f, 2},
     };
     return k;
   }
@@ -690,11 +687,12 @@ class Aurora {
   }
 
   // How strongly the curtain shows along its length, 0 past its ends:
-  // knots of light, brightest where the ribbon folds towards the viewer.
+  // bright stretches and faint gaps, brightest where the ribbon folds
+  // towards the viewer.
   static float Along(const Curtain& c, float u) {
     float ends = Smooth(c.from, c.from + 0.12f, u) * (1 - Smooth(c.to - 0.12f, c.to, u));
     float fold = 1 + 0.6f * Smooth(0.6f, 1.0f, std::abs(std::cos(u * c.freq + c.phase)));
-    float knots = 0.35f + 0.65f * Smooth(0.3f, 0.7f, Fbm(u * 3.5f, 1.5f, 4, c.seed * 17));
+    float knots = 0.08f + 1.1f * Smooth(0.3f, 0.68f, Fbm(u * 3.5f, 1.5f, 4, c.seed * 17));
     return ends * fold * knots * c.bright;
   }
 
@@ -704,20 +702,22 @@ class Aurora {
     float rise0 = EdgeAt(c, u) - v;
     float rx = u * 4 + (u - 0.5f) * 0.6f * rise0;
     float rise = rise0 + 0.006f * (Noise(rx * 60, 0.5f, c.seed * 37) - 0.5f);
-    if (rise < 0) return {};
+    // The lower edge is the brightest part: a glowing hem that spills a
+    // little light just below itself.
+    float along = Along(c, u);
+    float edge = std::exp(-std::abs(rise) / (rise < 0 ? 0.0025f : 0.006f)) * along * along;
+    Color hem_light = RampAt(kAuroraPalette[kGreen].ramp, 0.92f) * (edge * 0.9f);
+    if (rise < 0) return hem_light;
     float reach = c.height * (0.45f + 0.9f * Noise(rx * 13, 0.5f, c.seed * 31));
     float h = rise / reach;
     if (h > 1.3f) return {};
     float profile = Smooth(0, 0.015f, h) * std::exp(-h * 1.8f) * (1 - Smooth(0.6f, 1.3f, h));
-    float streak = 0.3f + 0.7f * std::pow(Noise(rx * 52, rise * 0.9f, c.seed * 23), 1.4f);
+    float streak = 0.12f + 0.88f * std::pow(Noise(rx * 52, rise * 0.9f, c.seed * 23), 1.4f);
     float up = rise / c.height;
     // The high red and violet light is faint but wide; lift it a little.
-    float i = profile * streak * Along(c, u) * (1 + 1.6f * Smooth(0.45f, 1.1f, up));
+    float i = profile * streak * along * std::sqrt(along) * (1 + 1.6f * Smooth(0.45f, 1.1f, up));
     Color col = AuroraColor(up);
-    // A thin pink hem under the brightest knots.
-    float hem = (1 - Smooth(0.0f, 0.03f, h)) * Smooth(0.7f, 1.2f, Along(c, u));
-    col = Mix(col, RampAt(kAuroraPalette[kHem].ramp, 0.7f), hem * 0.55f);
-    return col * (i * 1.6f);
+    return col * (i * 1.6f) + hem_light;
   }
 
   // Green-white at the lower edge, green, then teal, violet and crimson
@@ -737,8 +737,11 @@ class Aurora {
   static float AuroraGlow(float u, float v) {
     float g = 0;
     for (const Curtain& c : Curtains()) {
-      float d = v - EdgeAt(c, u) + 0.08f;
-      g += std::exp(-std::abs(d) / 0.16f) * Along(c, u) * 0.14f;
+      // Light in the air above a curtain; below its lower edge the sky
+      // is dark at once, as it is under a real one.
+      float d = v - EdgeAt(c, u) + 0.06f;
+      float along = Along(c, u);
+      g += std::exp(d > 0 ? -d / 0.05f : d / 0.12f) * along * along * 0.12f;
     }
     return g + 0.14f * Smooth(0.45f, 0.78f, v);
   }
