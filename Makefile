@@ -1,6 +1,7 @@
 # kov: `make` builds the issue folder, `make run` starts the reader in it,
 # `make test` builds the normal, the sanitizer and the fuzzing trees and
-# runs every test; `make bench` and `make fuzz` are the long runs.
+# runs every test; `make bench` and `make fuzz` are the long runs; `make
+# deb` builds the Debian package in build/.
 # tools/packages.txt lists what each needs; tools/setup-deps.sh installs it.
 BUILD := build
 SAN   := build-san
@@ -19,17 +20,20 @@ CONFIGURE_SAN = test -f $(SAN)/CMakeCache.txt || $(NEW_TREE) -B $(SAN) \
 CONFIGURE_FUZZ = test -f $(FUZZ)/CMakeCache.txt || $(NEW_TREE) -B $(FUZZ) \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_FUZZ=ON
 
-.PHONY: all issue run test deps-run deps-test configure-normal configure-test \
+.PHONY: all issue run test deps-run deps-deb deps-test configure-normal configure-test \
 	build-normal build-san build-fuzz test-normal test-san test-fuzz test-perf \
-	fuzz bench clean
+	fuzz bench deb clean
 
 all: issue
 
 deps-run:
 	@$(SETUP) run
 
+deps-deb:
+	@$(SETUP) run deb
+
 deps-test:
-	@$(SETUP) run test
+	@$(SETUP) run test deb
 
 # The reader, the picture viewer, the data file and the pictures only.
 issue: deps-run
@@ -88,6 +92,12 @@ fuzz: deps-test
 bench: configure-normal
 	cmake --build $(BUILD) -j$(JOBS) --target kov_bench
 	$(BUILD)/bench/kov_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+
+# The package from the normal tree (tests on or off, as it was made).
+deb: deps-deb
+	@$(call CONFIGURE_BUILD,OFF)
+	cmake --build $(BUILD) -j$(JOBS) --target kov_package
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SAN) $(FUZZ)
