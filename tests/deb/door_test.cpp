@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -171,6 +172,7 @@ class Sshd {
   Sshd(const Sshd&) = delete;
   Sshd& operator=(const Sshd&) = delete;
   bool listening() const { return listening_; }
+  pid_t pid() const { return pid_; }
   std::string Log() const { return ReadFile(site_.dir() / "sshd.log"); }
 
  private:
@@ -398,6 +400,76 @@ TEST_F(DoorTest, AClientGetsTheReaderOrNothing) {
     EXPECT_EQ(r.output.find("OWNED"), std::string::npos) << c.what << ": " << r.output;
     EXPECT_EQ(r.output.find(sshd_banner), std::string::npos) << c.what << ": " << r.output;
     EXPECT_EQ(r.output.find("etc"), std::string::npos) << c.what << ": " << r.output;
+  }
+}
+
+// Every process below `pid`, itself left out.
+std::vector<pid_t> Descendants(pid_t pid) {
+  std::vector<pid_t> all;
+  for (pid_t child : ChildrenOf(pid)) {
+    all.push_back(child);
+    for (pid_t below : Descendants(child)) all.push_back(below);
+  }
+  return all;
+}
+
+// The proportional set size of `pid` in kB, from smaps_rollup.
+long PssKb(pid_t pid) {
+  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+  for (std::string key; in >> key;) {
+    if (key == "Pss:") {
+      long kb = 0;
+      in >> kb;
+      return kb;
+    }
+  }
+  return 0;
+}
+// User plus system time of `pid` in clock ticks: fields 14 and 15 of stat.
+long CpuTicks(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream in(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);
+  }
+  return ticks;
+}
+
+// What one reader costs the door: the proportional memory of its sshd
+// process, the kov command and the reader, and the CPU they take while the
+// readers sit at the main menu. Ten at once, so that what they share is
+// shared as it would be; the figures go to the test's output.
+TEST_F(DoorTest, ReadersAtTheMenuCostLittleMemoryAndCpu) {
+  constexpr int kReaders = 10;
+  constexpr long kSeconds = 5;
+  Serve();
+  std::vector<Session*> readers;
+  for (int i = 0; i < kReaders; ++i) readers.push_back(&Login());
+  for (Session* s : readers) ASSERT_TRUE(e2e::ToMainMenu(*s));
+  const auto processes = Descendants(sshd_->pid());
+  long pss = 0, before = 0;
+  for (pid_t p : processes) {
+    pss += PssKb(p);
+    before += CpuTicks(p);
+  }
+  usleep(kSeconds * 1000000);
+  long after = 0;
+  for (pid_t p : processes) after += CpuTicks(p);
+  const long pss_per_reader = pss / kReaders;
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double cpu_per_reader = 100.0 * static_cast<double>(after - before) / ticks /
+                                static_cast<double>(kSeconds * kReaders);
+  std::printf(
+      "%d readers, %zu processes: proportional memory %ld kB, %ld kB a reader; "
+      "CPU at the menu %.2f%% of a core a reader\n",
+      kReaders, processes.size(), pss, pss_per_reader, cpu_per_reader);
+  EXPECT_LT(pss_per_reader, 8 * 1024) << "kB a reader";
+  EXPECT_LT(cpu_per_reader, 1.0) << "% of a core a reader";
+  for (Session* s : readers) {
+    s->Key("Ctrl-C");
+    EXPECT_EQ(s->WaitExit(e2e::kKovTimeout), 130);
   }
 }
 
