@@ -2,6 +2,10 @@
 // the drawing settings, the current menu and entry, and the action table.
 #pragma once
 
+#include <array>
+
+#include "reader/datafile.h"
+
 inline constexpr int kMenus = 9;
 inline constexpr int kMaxEntries = 8;
 
@@ -11,8 +15,14 @@ extern const char* const TBStrings[kMenus];  // toolbar captions, byte 250 as th
 extern const short TBLOCX[kMenus];           // column of each caption's first character
 extern const short TBLOCY;                   // the toolbar row
 extern const short NumSelect[kMenus];        // entries in use in each menu
-extern const char* const SELStrings[kMenus][kMaxEntries];  // entry titles
-extern ActionFn Action[kMenus][kMaxEntries];               // none until InitVars
+// Entry titles by menu and place, "" beyond a menu's count: EntryTitles in
+// menu order.
+extern const std::array<std::array<const char*, kMaxEntries>, kMenus> SELStrings;
+extern ActionFn Action[kMenus][kMaxEntries];  // none until InitVars
+
+// The title of entry k + 1 in slot k, in CP437; generated at build time
+// from the titles.txt.
+extern const char* const EntryTitles[kTextOffSlots];
 
 extern const short CENTERX;  // column of the pop-up menu's centre
 extern const short CENTERY;  // row of the pop-up menu's centre

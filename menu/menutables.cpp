@@ -21,7 +21,22 @@ const short TBLOCX[kMenus] = {1, 9, 16, 25, 34, 43, 52, 61, 70};
 const short TBLOCY = 49;
 const short NumSelect[kMenus] = {3, 2, 6, 6, 6, 6, 6, 6, 6};
 
-#include "menu/titles.inc"
+namespace {
+
+// Each menu's entries follow those of the menus before it.
+std::array<std::array<const char*, kMaxEntries>, kMenus> TitlesByMenu() {
+  std::array<std::array<const char*, kMaxEntries>, kMenus> titles{};
+  int slot = 0;
+  for (int m = 0; m < kMenus; ++m) {
+    for (int e = 0; e < kMaxEntries; ++e)
+      titles[m][e] = e < NumSelect[m] ? EntryTitles[slot++] : "";
+  }
+  return titles;
+}
+
+}  // namespace
+
+const std::array<std::array<const char*, kMaxEntries>, kMenus> SELStrings = TitlesByMenu();
 
 ActionFn Action[kMenus][kMaxEntries] = {};
 

@@ -40,6 +40,7 @@ struct IssueContent {
   std::string preface;                 // kPrefaceBytes
   std::map<int, std::string> entries;  // by entry number
   std::map<int, std::string> sources;  // by entry number, for messages
+  std::map<int, std::string> titles;   // the menu titles in CP437, by entry number
 };
 
 struct DataFile {
@@ -58,5 +59,9 @@ IssueContent LoadIssue(const std::string& dir);
 
 // The C++ source that defines TextOff for the reader.
 std::string TextOffSource(const DataFile& file);
+
+// The C++ source that defines EntryTitles for the menus: slot k holds the
+// title of entry k + 1, "" where titles.txt gives none.
+std::string TitlesSource(const IssueContent& content);
 
 }  // namespace kov

@@ -1,5 +1,6 @@
-// mkdat ISSUE_DIR OUT.DAT OUT.cpp: builds the magazine data file from the
-// issue's sources, and the source of the offset table that goes with it.
+// mkdat ISSUE_DIR OUT.DAT TEXTOFF.cpp TITLES.cpp: builds the magazine data
+// file from the issue's sources, the source of the offset table that goes
+// with it, and the source of the menu titles.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -18,14 +19,16 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: mkdat ISSUE_DIR OUT.DAT OUT.cpp\n";
+  if (argc != 5) {
+    std::cerr << "usage: mkdat ISSUE_DIR OUT.DAT TEXTOFF.cpp TITLES.cpp\n";
     return 2;
   }
   try {
-    const kov::DataFile file = kov::LayOutDataFile(kov::LoadIssue(argv[1]));
+    const kov::IssueContent content = kov::LoadIssue(argv[1]);
+    const kov::DataFile file = kov::LayOutDataFile(content);
     WriteFile(argv[2], file.bytes);
     WriteFile(argv[3], kov::TextOffSource(file));
+    WriteFile(argv[4], kov::TitlesSource(content));
   } catch (const kov::ContentError& e) {
     std::cerr << "mkdat: " << e.what() << "\n";
     return 1;

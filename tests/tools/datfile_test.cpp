@@ -117,6 +117,21 @@ TEST(Titles, ParsedByEntryNumberAndChecked) {
   ExpectFault([] { ParseTitles("05\ta\n05\tb\n", "titles.txt"); }, "titles.txt:2: ", "twice");
 }
 
+// The generated menu titles: bytes a C string cannot hold as they are come
+// as octal escapes, which a following digit cannot lengthen.
+TEST(Titles, GeneratedAsCStringsBySlot) {
+  IssueContent c;
+  c.titles = ParseTitles("01\tSay \"Hi\" \\ now\n03\tCaf\u00e97\n", "titles.txt");
+  const std::string src = TitlesSource(c);
+  EXPECT_NE(src.find("#include \"menu/menus.h\""), std::string::npos);
+  EXPECT_NE(src.find("    \"Say \\042Hi\\042 \\134 now\",  // entry 1\n"
+                     "    \"\",  // entry 2\n"
+                     "    \"Caf\\2027\",  // entry 3\n"),
+            std::string::npos)
+      << src;
+  EXPECT_NE(src.find("    \"\",  // entry 72\n};\n"), std::string::npos);
+}
+
 TEST(Preface, PaddedToTheFirstEntry) {
   const std::string p = PrefaceBytes("Hello, café\n\tnote\n", "preface.txt");
   ASSERT_EQ(p.size(), static_cast<std::size_t>(kPrefaceBytes));
@@ -212,7 +227,8 @@ class IssueFolder {
   // Runs mkdat on the folder; returns its exit status, stderr into `err`.
   int Mkdat(std::string& err) const {
     const std::string cmd = std::string(KOV_MKDAT) + " " + Path() + " " + Path("KOV1.DAT") + " " +
-                            Path("textoff.cpp") + " 2>" + Path("stderr.txt");
+                            Path("textoff.cpp") + " " + Path("titles.cpp") + " 2>" +
+                            Path("stderr.txt");
     const int status = std::system(cmd.c_str());
     err = ReadContentFile(Path("stderr.txt"));
     return status;
@@ -291,6 +307,8 @@ TEST(Mkdat, WritesTheFileAndTheTable) {
   const std::string table = ReadContentFile(issue.Path("textoff.cpp"));
   EXPECT_NE(table.find("#include \"reader/textoff.h\""), std::string::npos);
   EXPECT_NE(table.find("    1846,  // entry 6\n    2285,  // entry 7\n"), std::string::npos);
+  const std::string titles = ReadContentFile(issue.Path("titles.cpp"));
+  EXPECT_NE(titles.find("    \"Piece 47\",  // entry 47\n"), std::string::npos);
 }
 
 TEST(Mkdat, FailsNamingTheEntryThatDoesNotFit) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "art/ansiart.h"
@@ -56,24 +55,6 @@ TEST(MenuTables, TitlesInUseAndEmptyBeyond) {
     }
   }
   EXPECT_EQ(in_use, 47);
-}
-
-// The menus show the titles the issue's content gives.
-TEST(MenuTables, TitlesMatchTheIssueContent) {
-  std::ifstream in(KOV_SOURCE_DIR "/issue/titles.txt");
-  ASSERT_TRUE(in) << "issue/titles.txt";
-  std::string line;
-  int number = 0;
-  for (int m = 0; m < kMenus; ++m) {
-    for (int e = 0; e < NumSelect[m]; ++e) {
-      ASSERT_TRUE(std::getline(in, line));
-      ++number;
-      const auto tab = line.find('\t');
-      ASSERT_NE(tab, std::string::npos) << line;
-      EXPECT_EQ(std::stoi(line.substr(0, tab)), number);
-      EXPECT_EQ(line.substr(tab + 1), SELStrings[m][e]) << "entry " << number;
-    }
-  }
 }
 
 TEST(MenuTables, InitVarsBindsExactlyTheEntriesInUse) {
