@@ -19,8 +19,8 @@ constexpr int kArtPages = 3;  // entries 1-3; entry 4 is the picture, not in the
 
 // The viewer shows 17 lines. A text of 18 to 21 lines hides its last lines
 // just below the view, where a reader who sees no scrolling will not look,
-// so only the entry whose 18 lines the reader's own worked examples use may
-// have that length; every other text fits the view or plainly scrolls.
+// so only entry 13, whose 18 lines the viewer's tests rely on, has that
+// length; every other text fits the view or plainly scrolls.
 constexpr int kViewLines = 17;
 constexpr int kFirstPlainScroll = 22;
 constexpr int kEighteenLineEntry = 13;
