@@ -232,10 +232,18 @@ TEST(DoorConfig, TheMatchBlockLocksTheDoorUserInAndNobodyElse) {
 
 class DoorTest : public testing::Test {
  protected:
+  // A site and its sshd; a port another test took in the meantime means
+  // a new site on another port.
   void Serve(const std::string& idle = "20m") {
-    site_ = std::make_unique<DoorSite>(idle);
-    ASSERT_EQ(site_->error(), "");
-    sshd_ = std::make_unique<Sshd>(*site_);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      sshd_.reset();
+      site_ = std::make_unique<DoorSite>(idle);
+      ASSERT_EQ(site_->error(), "");
+      sshd_ = std::make_unique<Sshd>(*site_);
+      if (sshd_->listening() || sshd_->Log().find("Address already in use") == std::string::npos) {
+        break;
+      }
+    }
     ASSERT_TRUE(sshd_->listening()) << sshd_->Log();
   }
   void TearDown() override {
