@@ -5,6 +5,7 @@
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "reader/article.h"
+#include "reader/frame.h"
 #include "screen/conio.h"
 #include "screen/keys.h"
 #include "screen/screens.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kTop = 17;       // currentline with line 1 at the top of the view
 constexpr int kPageStep = 16;  // one line stays in view across a page step
-constexpr int kFirstViewRow = 5;
-constexpr int kTrackColumn = 80;
 constexpr std::uint8_t kTextAttr = 0x0F;
 constexpr int kRightButtonAlone = 2;
 
@@ -85,7 +84,7 @@ void DrawField(const unsigned char* field, int row) {
   for (int i = 0; i < kFieldChars; ++i) {
     const unsigned char ch = field[i];
     textcolor(ch >= 'a' && ch <= 'z' ? 5 : 13);
-    gotoxy(32 + i, row);
+    gotoxy(kFieldColumn + i, row);
     cprintf("%c", ch);
   }
 }
@@ -126,13 +125,11 @@ void TrackPage(void (*page)()) {
 }
 
 void Press(int& mx, int& my, int& button, int& done) {
-  if (my == 23) {
-    if (mx >= 52 && mx <= 53) LineUp();
-    if (mx >= 55 && mx <= 58) LineDown();
-    if (mx >= 38 && mx <= 40) done = 1;
-  }
+  if (kUpLabel.Holds(mx, my)) LineUp();
+  if (kDownLabel.Holds(mx, my)) LineDown();
+  if (kEscLabel.Holds(mx, my)) done = 1;
   if (mx != kTrackColumn) return;
-  if (my == 3) {
+  if (my == kTrackDownRow) {
     LineDown();
   } else if (my == 1 || my == 2) {
     const int indicator = IndicatorRow();
@@ -208,8 +205,8 @@ void ShowArticle() {
   Percentage();
   HideMouse();
   textbackground(0);
-  DrawField(Title, 3);
-  DrawField(Author, 2);
+  DrawField(Title, kTitleRow);
+  DrawField(Author, kAuthorRow);
   DrawPercent();
   DrawText();
   ShowMouse();
@@ -244,6 +241,6 @@ void DrawPercent() {
   }
   textcolor(15);
   textbackground(0);
-  gotoxy(70, 3);
+  gotoxy(kPercentColumn, kPercentRow);
   cprintf("%3d", static_cast<int>(percent));
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "reader/frame.h"
 #include "screen/cp437.h"
 #include "screen/vga.h"
 #include "tests/e2e/harness.h"
@@ -179,8 +180,8 @@ TEST_F(KovTest, ArticleOpensScrollsAndCloses) {
   s.Key("Enter");
   ASSERT_TRUE(s.WaitForRowText(3, "Inventory of a Drawer")) << s.Dump();
   ASSERT_TRUE(s.WaitQuiet(milliseconds(200)));
-  ASSERT_TRUE(s.MouseSgr(39, 23, kLeftButton, true));
-  ASSERT_TRUE(s.MouseSgr(39, 23, kLeftButton, false));
+  ASSERT_TRUE(s.MouseSgr(kEscLabel.first + 1, kEscLabel.row, kLeftButton, true));
+  ASSERT_TRUE(s.MouseSgr(kEscLabel.first + 1, kEscLabel.row, kLeftButton, false));
   ASSERT_TRUE(s.WaitForRowText(49, "Info")) << s.Dump();
   ToBanner(s);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/frame.h"
 #include "tests/e2e/kov_support.h"
 
 namespace kov::e2e {
@@ -149,9 +150,10 @@ class Walker {
     if (choice < 9) {
       s_.Key(kKeys[Pick(std::size(kKeys))]);
     } else if (choice < 12) {
-      Click(Pick(2) ? Between(52, 53) : Between(55, 58), 23);  // UP, DOWN
+      const FrameLabel& label = Pick(2) ? kUpLabel : kDownLabel;
+      Click(Between(label.first, label.last), label.row);
     } else if (choice < 14) {
-      Click(80, Between(1, 3));  // the bar in the right-hand column
+      Click(kTrackColumn, Between(1, kTrackDownRow));  // the bar in the right-hand column
     } else if (choice < 16) {
       s_.MouseMove(Between(1, 80), Between(1, 25));
     } else {
@@ -176,7 +178,7 @@ class Walker {
         s_.Key("Ctrl-L");
         break;
       case 4:
-        Click(Between(38, 40), 23);  // ESC
+        Click(Between(kEscLabel.first, kEscLabel.last), kEscLabel.row);
         break;
       default:
         Click(Between(1, 80), Between(5, 21), kRightButton);

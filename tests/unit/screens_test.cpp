@@ -5,6 +5,7 @@
 #include <string>
 
 #include "parts_support.h"
+#include "reader/frame.h"
 #include "screen/conio.h"
 #include "screen/images.h"
 #include "screen/screens.h"
@@ -38,9 +39,10 @@ const Label kLabels[] = {
     {"reader", ShowReader, 3, 73, "%", "7"},
     {"reader", ShowReader, 23, 17, "VANTORLIX Magazine \xFE ESC to Quit \xFE UP/DOWN Scrolls",
      ".................................................."},
-    {"reader", ShowReader, 23, 38, "ESC", "fc4"},
-    {"reader", ShowReader, 23, 52, "UP", "fc"},
-    {"reader", ShowReader, 23, 55, "DOWN", "fc48"},
+    // the labels the viewer answers clicks on, where it looks for them
+    {"reader", ShowReader, kEscLabel.row, kEscLabel.first, "ESC", "fc4"},
+    {"reader", ShowReader, kUpLabel.row, kUpLabel.first, "UP", "fc"},
+    {"reader", ShowReader, kDownLabel.row, kDownLabel.first, "DOWN", "fc48"},
     {"mainmenu", ShowMainMenu, 22, 18, "Press ESC to QUIT", "................."},
     {"askvga", AskVga, 22, 7,
      "Would you like to view the 640x480x256 VGA closer? (Y/N) \xFA Choice :",

@@ -15,6 +15,7 @@
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "reader/article.h"
+#include "reader/frame.h"
 #include "reader/viewer.h"
 #include "screen/conio.h"
 #include "screen/keys.h"
@@ -57,7 +58,8 @@ std::ostream& operator<<(std::ostream& os, const View& v) {
 }
 
 View Shown(const TextScreen& s) {
-  return {LineOnRow(s, 5), LineOnRow(s, 21), std::atoi(RowText(s, 3, 70, 72).c_str())};
+  return {LineOnRow(s, kFirstViewRow), LineOnRow(s, kFirstViewRow + 16),
+          std::atoi(RowText(s, kPercentRow, kPercentColumn, kPercentColumn + 2).c_str())};
 }
 
 class ViewerTest : public testing_support::ActionTest {
@@ -179,13 +181,13 @@ TEST_F(ViewerTest, TitleAndAuthorColours) {
   const int author_colours[] = {5, 5, 13, 13, 5};
   OpenArticle(40, title, author);
   Walk({});
-  for (int i = 0; i < 31; ++i) {
+  for (int i = 0; i < kFieldChars; ++i) {
     const bool in_title = i < static_cast<int>(title.size());
     const bool in_author = i < static_cast<int>(author.size());
-    EXPECT_EQ(first_screen_.At(32 + i, 3),
+    EXPECT_EQ(first_screen_.At(kFieldColumn + i, kTitleRow),
               MakeCell(in_title ? title[i] : ' ', in_title ? title_colours[i] : 13))
         << "title " << i;
-    EXPECT_EQ(first_screen_.At(32 + i, 2),
+    EXPECT_EQ(first_screen_.At(kFieldColumn + i, kAuthorRow),
               MakeCell(in_author ? author[i] : ' ', in_author ? author_colours[i] : 13))
         << "author " << i;
   }
@@ -198,18 +200,31 @@ TEST_F(ViewerTest, MousePresses) {
     int col, row, buttons;
     int line;
     bool closes;
-  } cases[] = {
+  };
+  const FrameLabel up = kUpLabel, down = kDownLabel, esc = kEscLabel;
+  const int in_down = down.first + 1;
+  const Case cases[] = {
       // col, row, buttons: currentline after, closed by the press
-      {52, 23, 1, 17, false},  // UP, held: a line a pass up to the top
-      {53, 23, 1, 17, false}, {51, 23, 1, 33, false}, {54, 23, 1, 33, false},
-      {55, 23, 1, 40, false},  // DOWN, held: a line a pass down to the end
-      {58, 23, 1, 40, false}, {59, 23, 1, 33, false}, {56, 22, 1, 33, false},
-      {56, 24, 1, 33, false}, {80, 3, 1, 40, false},  // the line-down cell
-      {79, 3, 1, 33, false},  {38, 23, 1, 33, true},  // ESC
-      {40, 23, 1, 33, true},  {37, 23, 1, 33, false}, {41, 23, 1, 33, false},
-      {40, 10, 2, 33, true},                           // the right button alone closes anywhere
-      {56, 23, 2, 33, true},  {56, 23, 3, 40, false},  // right and left: a press
-      {56, 23, 6, 40, false}, {39, 23, 3, 33, true},
+      {up.first, up.row, 1, 17, false},  // UP, held: a line a pass up to the top
+      {up.last, up.row, 1, 17, false},
+      {up.first - 1, up.row, 1, 33, false},
+      {up.last + 1, up.row, 1, 33, false},
+      {down.first, down.row, 1, 40, false},  // DOWN, held: a line a pass down to the end
+      {down.last, down.row, 1, 40, false},
+      {down.last + 1, down.row, 1, 33, false},
+      {in_down, down.row - 1, 1, 33, false},
+      {in_down, down.row + 1, 1, 33, false},
+      {kTrackColumn, kTrackDownRow, 1, 40, false},  // the line-down cell
+      {kTrackColumn - 1, kTrackDownRow, 1, 33, false},
+      {esc.first, esc.row, 1, 33, true},  // ESC
+      {esc.last, esc.row, 1, 33, true},
+      {esc.first - 1, esc.row, 1, 33, false},
+      {esc.last + 1, esc.row, 1, 33, false},
+      {40, 10, 2, 33, true},              // the right button alone closes anywhere
+      {in_down, down.row, 2, 33, true},   // right alone, on a label too
+      {in_down, down.row, 3, 40, false},  // right and left: a press
+      {in_down, down.row, 6, 40, false},
+      {esc.first + 1, esc.row, 3, 33, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.col << "," << c.row << " buttons " << c.buttons);
@@ -231,7 +246,7 @@ TEST_F(ViewerTest, MousePresses) {
 TEST_F(ViewerTest, AKeyWaitingAtTheClosePressIsStillRead) {
   OpenArticle(40);
   backend().ExtKey(At(100), kScanPgDn);
-  backend().MouseCell(At(100), 39, 23, 1);
+  backend().MouseCell(At(100), kEscLabel.first + 1, kEscLabel.row, 1);
   ShowArticle();
   EXPECT_EQ(currentline, 33);
   EXPECT_EQ(PendingKeys(), 0);
@@ -242,10 +257,10 @@ TEST_F(ViewerTest, AKeyWaitingAtTheClosePressIsStillRead) {
 TEST_F(ViewerTest, HeldButtonScrollsALinePerPassWithoutPause) {
   OpenArticle(40);
   RecordDriverCalls();
-  backend().MouseCell(At(100), 56, 23, 1);
-  backend().MouseCell(At(400), 56, 23, 0);
-  backend().MouseCell(At(500), 52, 23, 1);
-  backend().MouseCell(At(800), 52, 23, 0);
+  backend().MouseCell(At(100), kDownLabel.first + 1, kDownLabel.row, 1);
+  backend().MouseCell(At(400), kDownLabel.first + 1, kDownLabel.row, 0);
+  backend().MouseCell(At(500), kUpLabel.first, kUpLabel.row, 1);
+  backend().MouseCell(At(800), kUpLabel.first, kUpLabel.row, 0);
   backend().Key(At(900), kKeyEscape);
   ShowArticle();
   // currentline as each pass began, one entry per change.
@@ -269,11 +284,11 @@ TEST_F(ViewerTest, HeldButtonScrollsALinePerPassWithoutPause) {
 TEST_F(ViewerTest, TrackPagesEvery100msThenDrags) {
   OpenArticle(40);
   WatchView();
-  backend().MouseCell(At(100), 80, 2, 1);
-  backend().MouseCell(At(450), 80, 1, 1);  // held to row 2 by the range
-  backend().MouseCell(At(500), 75, 2, 1);  // the column plays no part
-  backend().MouseCell(At(600), 80, 6, 1);  // off the track: the drag ends
-  backend().MouseCell(At(700), 80, 6, 0);
+  backend().MouseCell(At(100), kTrackColumn, 2, 1);
+  backend().MouseCell(At(450), kTrackColumn, 1, 1);  // held to row 2 by the range
+  backend().MouseCell(At(500), 75, 2, 1);            // the column plays no part
+  backend().MouseCell(At(600), kTrackColumn, 6, 1);  // off the track: the drag ends
+  backend().MouseCell(At(700), kTrackColumn, 6, 0);
   backend().ExtKey(At(800), kScanPgUp);
   backend().Key(At(900), kKeyEscape);
   ShowArticle();
