@@ -323,5 +323,24 @@ TEST(Mkdat, FailsNamingTheEntryThatDoesNotFit) {
   EXPECT_FALSE(fs::exists(issue.Path("KOV1.DAT")));
 }
 
+// credits.txt says who wrote each text: its line for entry NN holds the
+// title and the byline the text itself carries.
+TEST(IssueSources, CreditsNameEveryTextAndItsByline) {
+  const std::string dir = KOV_CONTENT_DIR;
+  const std::string credits = ReadContentFile(dir + "/credits.txt");
+  for (int e = 5; e <= 47; ++e) {
+    const std::string nn = (e < 10 ? "0" : "") + std::to_string(e);
+    const std::string text = ReadContentFile(dir + "/texts/e" + nn + ".txt");
+    const auto field = [&](std::string_view key) {
+      const std::size_t at = text.find(std::string(key) + ": ");
+      return text.substr(at + key.size() + 2, text.find('\n', at) - at - key.size() - 2);
+    };
+    const std::size_t line = credits.find("\n  " + nn + "  " + field("Title") + " ");
+    ASSERT_NE(line, std::string::npos) << "entry " << nn << " is not credited";
+    const std::string credited = credits.substr(line + 1, credits.find('\n', line + 1) - line - 1);
+    EXPECT_TRUE(credited.ends_with(" " + field("Author"))) << credited;
+  }
+}
+
 }  // namespace
 }  // namespace kov
