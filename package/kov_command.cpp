@@ -176,40 +176,49 @@ void HangUpGroup() {
 // for `idle`. Every read of the terminal, by the reader or the picture
 // viewer, raises IN_ACCESS on its inode, so waiting costs one timer.
 int RunWithIdleLimit(const std::string& folder, const Options& options, int watch) {
-  const std::chrono::seconds idle = options.idle;
-  const std::string& idle_text = options.idle_text;
   const pid_t child = fork();
   if (child < 0) ExecReader(folder);  // no second process: the reader without the limit
   if (child == 0) ExecReader(folder);
   // A terminal's keys and hang-up reach the reader; we wait for its end.
   for (int sig : {SIGINT, SIGQUIT, SIGHUP}) signal(sig, SIG_IGN);
+  // SIGTERM is let through only inside ppoll, so that it cannot slip in
+  // between the look at the flag and the wait.
   struct sigaction sa {};
   sa.sa_handler = OnTerminate;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTERM, &sa, nullptr);
+  sigset_t term, during_wait;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_BLOCK, &term, &during_wait);
+  sigdelset(&during_wait, SIGTERM);
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
 
   using Clock = std::chrono::steady_clock;
-  auto deadline = Clock::now() + idle;
-  bool ended = false;  // we hung up on it
+  auto deadline = Clock::now() + options.idle;
+  std::optional<Clock::time_point> hung_up;
   for (;;) {
-    if (g_terminate && !ended) {
+    const auto now = Clock::now();
+    if (!hung_up && (g_terminate || now >= deadline)) {
       HangUpGroup();
-      ended = true;
+      hung_up = now;
+    } else if (hung_up && now - *hung_up > std::chrono::seconds(5)) {
+      kill(child, SIGKILL);  // a reader that does not end on a hang-up
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd fds[] = {{watch, POLLIN, 0}, {pidfd, POLLIN, 0}};
     // Without a pidfd (a kernel before 5.3) we look for the child's end
-    // once a second.
-    int timeout = ended ? 1000 : static_cast<int>(std::max<long>(0, left.count()));
-    if (pidfd < 0) timeout = std::min(timeout, 1000);
-    const int ready = poll(fds, pidfd >= 0 ? 2 : 1, timeout);
+    // every second.
+    auto wait = hung_up ? std::chrono::milliseconds(1000)
+                        : std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    if (pidfd < 0) wait = std::min(wait, std::chrono::milliseconds(1000));
+    const timespec ts{static_cast<time_t>(wait.count() / 1000),
+                      static_cast<long>(wait.count() % 1000) * 1000000};
+    pollfd fds[] = {{watch, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    const int ready = ppoll(fds, pidfd >= 0 ? 2 : 1, &ts, &during_wait);
     int status = 0;
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) {
-      if (ended && !g_terminate) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      if (hung_up && !g_terminate) {
         std::fprintf(stderr, "\r\nkov: no key for %s; the reader has ended.\r\n",
-                     idle_text.c_str());
+                     options.idle_text.c_str());
       }
       return StatusOf(status);
     }
@@ -217,10 +226,7 @@ int RunWithIdleLimit(const std::string& folder, const Options& options, int watc
       char events[4096];
       while (read(watch, events, sizeof events) > 0) {
       }
-      deadline = Clock::now() + idle;
-    } else if (ready == 0 && !ended && Clock::now() >= deadline) {
-      HangUpGroup();
-      ended = true;
+      deadline = Clock::now() + options.idle;
     }
   }
 }
