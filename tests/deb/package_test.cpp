@@ -53,6 +53,7 @@ TEST(Package, HoldsTheCommandTheIssueFolderAndTheDocumentsOnly) {
       "./usr/share/doc/kov/copyright",
       "./usr/share/doc/kov/changelog.gz",
       "./usr/share/doc/kov/ssh-door.md",
+      "./usr/share/doc/kov/credits.txt",
       "./usr/share/doc/kov/examples/kov-door.conf",
       "./usr/share/doc/kov/examples/kov-door-limits.conf",
   };
