@@ -1,0 +1,420 @@
+// kov as it feels to use: held keys that stop when released, a quick click
+// at the art prompt, the mouse wheel, an error line in a short terminal,
+// the screen centred in a bigger window with the mouse mapped to it, and a
+// mouse report handled before the key that follows it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "tests/e2e/kov_support.h"
+
+namespace kov::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kBlack = 0x000000;
+// A terminal's usual auto-repeat: 30 keys a second.
+constexpr Millis kRepeat{33};
+
+// Where the 80-column screen stands in the terminal: the terminal cell of
+// its column 1, row 1 is (1 + col_off, 1 + row_off).
+struct Offset {
+  int col = 0, row = 0;
+};
+
+// The screen's offset as centring gives it for a screen of `rows` rows.
+Offset Centred(const Session& s, int rows) {
+  return {(s.Cols() - 80) / 2, s.Rows() > rows ? (s.Rows() - rows) / 2 : 0};
+}
+
+// The terminal cell where `text` begins, or (0, 0).
+Pos Find(const Session& s, std::string_view text) {
+  for (int row = 1; row <= s.Rows(); ++row) {
+    std::string line;
+    std::vector<int> col_at;  // the column of each byte of `line`
+    for (int col = 1; col <= s.Cols(); ++col) {
+      const std::string t = s.Text(col, row);
+      line += t;
+      col_at.insert(col_at.end(), t.size(), col);
+    }
+    const auto at = line.find(text);
+    if (at != std::string::npos) return {col_at[at], row};
+  }
+  return {0, 0};
+}
+
+// The toolbar on some row of the terminal.
+bool ToolbarShown(const Session& s) {
+  const Pos info = Find(s, "Info");
+  return info.row != 0 && s.RowText(info.row).find("Lit") != std::string::npos;
+}
+
+// The menu whose caption is light magenta, or 0.
+int CurrentMenu(const Session& s) {
+  const Pos info = Find(s, "Info");
+  if (info.row == 0) return 0;
+  const int left = info.col - kCaptionCol[0];
+  for (int m = 1; m <= 9; ++m) {
+    if (s.Fg(left + kCaptionCol[m - 1], info.row) == kCurrentCaption) return m;
+  }
+  return 0;
+}
+
+// Waits until no output has come for `quiet`, and returns how long after
+// `since` the last output came.
+Millis LastOutputAfter(Session& s, Clock::time_point since, Millis quiet) {
+  auto last = since;
+  std::size_t bytes = s.BytesReceived();
+  const auto limit = Clock::now() + kKovTimeout;
+  while (Clock::now() - last < quiet && Clock::now() < limit) {
+    std::this_thread::sleep_for(5ms);
+    if (s.BytesReceived() != bytes) {
+      bytes = s.BytesReceived();
+      last = Clock::now();
+    }
+  }
+  return std::chrono::duration_cast<Millis>(last - since);
+}
+
+std::string SgrReport(int button, int col, int row, bool press = true) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "\x1b[<%d;%d;%d%c", button, col, row, press ? 'M' : 'm');
+  return buf;
+}
+
+void Click(Session& s, int col, int row, Millis held = 30ms) {
+  s.Send(SgrReport(kLeftButton, col, row, true));
+  std::this_thread::sleep_for(held);
+  s.Send(SgrReport(kLeftButton, col, row, false));
+}
+
+// From the main menu with menu 1 open: the article "Notes on the
+// Pictures" (menu 2, entry 2), long enough to scroll far.
+AssertionResult ToLongArticle(Session& s) {
+  s.Key("Right");
+  if (auto r = Open(s, 2); !r) return r;
+  s.Key("Down");
+  s.Key("Enter");
+  if (!s.WaitForText("Notes on the Pictures", kKovTimeout) || !s.WaitForText("Read:")) {
+    return Failed(s, "the article does not open");
+  }
+  return Settles(s);
+}
+
+// The progress figure in the article viewer, as shown before the "%".
+std::string Percent(const Session& s) {
+  const Pos read = Find(s, "Read:");
+  if (read.row == 0) return "?";
+  const std::string row = s.RowText(read.row);
+  const auto pc = row.rfind('%');
+  return pc == std::string::npos || pc < 3 ? "?" : row.substr(pc - 3, 3);
+}
+
+class FeelTest : public testing::Test {
+ protected:
+  IssueDir dir_;
+};
+
+// ---------------------------------------------------------------------------
+// Held keys
+
+TEST_F(FeelTest, HeldRightInTheMenusStopsSoonAfterRelease) {
+  Session s(KovOptions(dir_));
+  ASSERT_TRUE(ToMainMenu(s));
+  for (int i = 0; i < 30; ++i) {
+    s.Key("Right");
+    std::this_thread::sleep_for(kRepeat);
+  }
+  const auto released = Clock::now();
+  EXPECT_LE(LastOutputAfter(s, released, 1000ms), 600ms);
+  const int menu = CurrentMenu(s);
+  ASSERT_NE(menu, 0) << s.Dump();
+  // Two separate presses both count: the first has been read when the
+  // second comes, though its change of menu is still drawing.
+  s.Key("Right");
+  std::this_thread::sleep_for(60ms);
+  s.Key("Right");
+  const int expected = (menu + 1) % 9 + 1;
+  EXPECT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == expected; })) << s.Dump();
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+TEST_F(FeelTest, HeldDownInTheViewerStopsSoonAfterRelease) {
+  Session s(KovOptions(dir_));
+  ASSERT_TRUE(ToMainMenu(s));
+  ASSERT_TRUE(ToLongArticle(s));
+  for (int i = 0; i < 30; ++i) {
+    s.Key("Down");
+    std::this_thread::sleep_for(kRepeat);
+  }
+  EXPECT_LE(LastOutputAfter(s, Clock::now(), 1000ms), 600ms);
+  EXPECT_NE(Percent(s), "  0") << s.Dump();
+  s.Key("Escape");
+  ASSERT_TRUE(Open(s, 2));
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+// ---------------------------------------------------------------------------
+// A click at the art prompt
+
+TEST_F(FeelTest, QuickClicksAtTheArtPromptEachEndIt) {
+  Session s(KovOptions(dir_));
+  ASSERT_TRUE(ToMainMenu(s));
+  std::mt19937 gen(12);
+  std::uniform_int_distribution<int> moment(0, 399), hold(50, 100);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE("click " + std::to_string(i + 1));
+    s.Key("Enter");
+    ASSERT_TRUE(Shows(s, Shown::kArtPrompt)) << s.Dump();
+    std::this_thread::sleep_for(Millis(moment(gen)));
+    const auto pressed = Clock::now();
+    Click(s, 40, 12, Millis(hold(gen)));
+    // One cycle of the pulse is 400 ms; a press just after its reading
+    // counts at the next one, 400 ms on, and the cycle ends 200 ms after.
+    const bool ended = s.WaitFor([&] { return ToolbarShown(s); }, 1000ms);
+    EXPECT_TRUE(ended) << "still at the prompt "
+                       << std::chrono::duration_cast<Millis>(Clock::now() - pressed).count()
+                       << " ms after the click";
+    if (!ended) s.Send(" ");
+    ASSERT_TRUE(Open(s, 1));
+  }
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+// ---------------------------------------------------------------------------
+// The wheel
+
+TEST_F(FeelTest, WheelScrollsTheViewerThreeLinesANotchLikeTheKeys) {
+  Session s(KovOptions(dir_));
+  ASSERT_TRUE(ToMainMenu(s));
+  ASSERT_TRUE(ToLongArticle(s));
+  ASSERT_TRUE(s.MouseMove(40, 10));
+  ASSERT_TRUE(Settles(s));
+  for (int i = 0; i < 6; ++i) s.Key("Down");
+  ASSERT_TRUE(Settles(s));
+  const Shot six_down = Snapshot(s);
+  const std::string six_percent = Percent(s);
+  s.Key("Home");
+  ASSERT_TRUE(Settles(s));
+  ASSERT_EQ(Percent(s), "  0");
+  s.Send(SgrReport(kWheelDown, 40, 10) + SgrReport(kWheelDown, 40, 10));
+  EXPECT_TRUE(s.WaitFor([&] { return Percent(s) == six_percent; })) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  EXPECT_EQ(Difference(s, six_down), "none");
+  // Up at the top: nothing changes; down past the end stops at the end.
+  s.Key("Home");
+  ASSERT_TRUE(Settles(s));
+  const Shot top = Snapshot(s);
+  s.Send(SgrReport(kWheelUp, 40, 10));
+  ASSERT_TRUE(Settles(s));
+  EXPECT_EQ(Difference(s, top), "none");
+  for (int i = 0; i < 40; ++i) s.Send(SgrReport(kWheelDown, 40, 10));
+  EXPECT_TRUE(s.WaitFor([&] { return Percent(s) == "100"; })) << s.Dump();
+  s.Key("Escape");
+  ASSERT_TRUE(Open(s, 2));
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+TEST_F(FeelTest, WheelMovesTheEntryInTheMenusButNotAfterArt) {
+  Session s(KovOptions(dir_));
+  ASSERT_TRUE(ToMainMenu(s));
+  const Pos titles[] = {Find(s, "About This Issue"), Find(s, "Keys, Mouse and Menus"),
+                        Find(s, "Greetings and Farewells")};
+  auto current = [&] {
+    for (int e = 0; e < 3; ++e) {
+      if (s.Fg(titles[e].col + 1, titles[e].row) == kWhite) return e + 1;
+    }
+    return 0;
+  };
+  ASSERT_EQ(current(), 1) << s.Dump();
+  ASSERT_TRUE(s.MouseMove(5, 10));  // on the logo, away from the pop-up
+  s.Send(SgrReport(kWheelDown, 5, 10));
+  EXPECT_TRUE(s.WaitFor([&] { return current() == 2; })) << s.Dump();
+  s.Send(SgrReport(kWheelUp, 5, 10) + SgrReport(kWheelUp, 5, 10));
+  EXPECT_TRUE(s.WaitFor([&] { return current() == 3; })) << s.Dump();
+  s.Send(SgrReport(kWheelDown, 5, 10));
+  ASSERT_TRUE(s.WaitFor([&] { return current() == 1; })) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  // Turns of the wheel while an art page plays, the pointer hidden, are
+  // not kept for the menus.
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor([&] { return !ToolbarShown(s); }));
+  for (int i = 0; i < 4; ++i) s.Send(SgrReport(kWheelDown, 5, 10));
+  ASSERT_TRUE(Shows(s, Shown::kArtPrompt));
+  s.Send(" ");
+  ASSERT_TRUE(Open(s, 1));
+  EXPECT_EQ(current(), 1) << s.Dump();
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+// ---------------------------------------------------------------------------
+// An error line in a short terminal
+
+TEST_F(FeelTest, ErrorLineShowsInAShortTerminal) {
+  fs::remove(dir_ / "KOV1.DAT");
+  Session s(KovOptions(dir_, 80, 24));
+  ASSERT_TRUE(s.WaitForText("Choice:", kKovTimeout)) << s.Dump();
+  s.Send("y");
+  ASSERT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 1; }, kKovTimeout)) << s.Dump();
+  s.Key("Right");
+  s.Key("Right");
+  ASSERT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 3; }, kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  s.Key("Enter");
+  EXPECT_TRUE(s.WaitForText("cannot find article!")) << s.Dump();
+  s.Key("Right");
+  EXPECT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 4; })) << s.Dump();
+  EXPECT_TRUE(ToolbarShown(s)) << s.Dump();
+  s.Key("Escape");
+  ASSERT_TRUE(s.WaitForText("Choice :", kKovTimeout)) << s.Dump();
+  s.Send("n");
+  ASSERT_TRUE(s.WaitForText("Press any key to continue!", kKovTimeout)) << s.Dump();
+  s.Send("x");
+  EXPECT_TRUE(Ended(s, 0));
+}
+
+// ---------------------------------------------------------------------------
+// A bigger window
+
+// All of rows first..last of the terminal, outside columns left..right,
+// are blank on VGA black (not the terminal's default background).
+AssertionResult BlackAround(const Session& s, int left, int top, int right, int bottom) {
+  for (int row = 1; row <= s.Rows(); ++row) {
+    for (int col = 1; col <= s.Cols(); ++col) {
+      if (col >= left && col <= right && row >= top && row <= bottom) continue;
+      const CellInfo c = s.Cell(col, row);
+      if (c.text != " " || c.bg != kBlack || c.bg_default) {
+        return Failed(s, "cell " + std::to_string(col) + "," + std::to_string(row) +
+                             " is not blank black: '" + c.text + "' on " + Hex(c.bg) +
+                             (c.bg_default ? " (default)" : ""));
+      }
+    }
+  }
+  return AssertionSuccess();
+}
+
+struct WindowCase {
+  int cols, rows;
+};
+
+class CentredTest : public FeelTest, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(CentredTest, ScreensSitInTheMiddleAndTheMouseFollows) {
+  Session s(KovOptions(dir_, GetParam().cols, GetParam().rows));
+  // The opening question, 80x25.
+  ASSERT_TRUE(s.WaitForText("Choice:", kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  Offset o = Centred(s, 25);
+  EXPECT_EQ(Find(s, "Choice:").row, o.row + 21) << s.Dump();
+  EXPECT_EQ(s.CursorPos(), (Pos{o.col + 53, o.row + 21}));
+  EXPECT_TRUE(BlackAround(s, o.col + 1, o.row + 1, o.col + 80, o.row + 25));
+  s.Send("y");
+  ASSERT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 1; }, kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  // The main menu, 80x50: a click on the caption of menu 4 opens it.
+  o = Centred(s, 50);
+  const Pos info = Find(s, "Info");
+  EXPECT_EQ(info.col, o.col + kCaptionCol[0]) << s.Dump();
+  if (s.Rows() >= 50) {
+    EXPECT_EQ(info.row, o.row + 49) << s.Dump();
+  }
+  Click(s, o.col + kCaptionCol[3], info.row);
+  EXPECT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 4; })) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  // The article viewer, 80x25, around it only black; a click on ESC closes it.
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitForText("Read:", kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  o = Centred(s, 25);
+  EXPECT_EQ(Find(s, "Read:").row, o.row + 3) << s.Dump();
+  EXPECT_TRUE(BlackAround(s, o.col + 1, o.row + 1, o.col + 80, o.row + 25));
+  Click(s, o.col + 39, o.row + 23);
+  EXPECT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 4; }, kKovTimeout)) << s.Dump();
+  // The banner stays at the left margin of the normal screen.
+  EXPECT_TRUE(LeaveToBanner(s));
+  EXPECT_EQ(s.RowText(1), "\u00B7 VANTORLIX Magazine Seven \u00B7 QTZ \u00B7") << s.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, CentredTest,
+                         testing::Values(WindowCase{80, 50}, WindowCase{200, 60},
+                                         WindowCase{100, 40}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.cols) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+TEST_F(FeelTest, ResizeCentresAgainOnBlack) {
+  Session s(KovOptions(dir_, 200, 60));
+  ASSERT_TRUE(ToMainMenu(s));
+  s.Resize(120, 56);
+  ASSERT_TRUE(s.WaitFor([&] { return Find(s, "Info").col == 20 + kCaptionCol[0]; })) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  EXPECT_EQ(Find(s, "Info").row, 3 + 49);
+  EXPECT_TRUE(BlackAround(s, 21, 4, 100, 53));
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+// A report beside the screen puts the pointer on the nearest edge; a press
+// there does nothing, also when the button is then dragged onto the screen.
+TEST_F(FeelTest, PressesOutsideTheScreenDoNothing) {
+  Session s(KovOptions(dir_, 200, 60));
+  ASSERT_TRUE(ToMainMenu(s));
+  ASSERT_TRUE(ToLongArticle(s));
+  const Offset o = Centred(s, 25);
+  ASSERT_EQ(Find(s, "Read:").row, o.row + 3) << s.Dump();
+  // Right of column 80 on row 3, where column 80 is the line-down cell.
+  for (int i = 0; i < 3; ++i) Click(s, 170, o.row + 3);
+  ASSERT_TRUE(Settles(s));
+  EXPECT_EQ(Percent(s), "  0") << s.Dump();
+  // Left of the ESC label, then dragged onto it and released there.
+  s.Send(SgrReport(kLeftButton, 10, o.row + 23));
+  s.Send(SgrReport(32 + kLeftButton, o.col + 39, o.row + 23));
+  s.Send(SgrReport(kLeftButton, o.col + 39, o.row + 23, false));
+  ASSERT_TRUE(Settles(s));
+  EXPECT_TRUE(s.WaitForText("Read:", 100ms)) << s.Dump();
+  // The pointer stops at the right edge, on the row beside it.
+  ASSERT_TRUE(s.MouseMove(190, o.row + 10));
+  EXPECT_TRUE(s.WaitFor([&] { return s.Bg(o.col + 80, o.row + 10) != kBlack; })) << s.Dump();
+  s.Key("Escape");
+  ASSERT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 2; }, kKovTimeout)) << s.Dump();
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+// ---------------------------------------------------------------------------
+// The mouse before the keys
+
+TEST_F(FeelTest, HoverThenDownInOneBurstEndsOnTheEntryBelow) {
+  Session s(KovOptions(dir_));
+  ASSERT_TRUE(ToMainMenu(s));
+  const Pos first = Find(s, "About This Issue");
+  const Pos second = Find(s, "Keys, Mouse and Menus");
+  const Pos third = Find(s, "Greetings and Farewells");
+  ASSERT_NE(first.row, 0) << s.Dump();
+  const int col = first.col + 2;
+  int right = 0;
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(s.MouseMove(col, first.row));
+    ASSERT_TRUE(s.WaitFor([&] { return s.Fg(first.col + 1, first.row) == kWhite; })) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet(100ms));
+    s.Send(SgrReport(32 + kNoButton, col, second.row) + "\x1b[B");
+    ASSERT_TRUE(s.WaitQuiet(150ms));
+    right += s.Fg(third.col + 1, third.row) == kWhite;
+  }
+  EXPECT_EQ(right, 20);
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+}  // namespace
+}  // namespace kov::e2e
