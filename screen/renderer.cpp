@@ -187,7 +187,10 @@ std::string Renderer::Render(const TextScreen& s, const PointerView& pointer, bo
   Compose(s, pointer, blink_on, view);
   std::string out;
   const int rows = static_cast<int>(want_.size()) / kScreenCols;
-  if (invalid_ || rows != rows_) {
+  const bool moved = view.col_off != view_.col_off || view.row_off != view_.row_off ||
+                     view.term_cols != view_.term_cols || view.term_rows != view_.term_rows;
+  view_ = view;
+  if (invalid_ || rows != rows_ || moved) {
     rows_ = rows;
     FullRedraw(out);
   } else {
@@ -210,23 +213,29 @@ void Renderer::Compose(const TextScreen& s, const PointerView& p, bool blink_on,
   want_base_.assign(static_cast<std::size_t>(rows * kScreenCols), 0);
   has_blink_ = false;
   for (int row = 1; row <= rows; ++row) {
-    const int screen_row = std::min(v.top + row - 1, s.rows);
+    const int screen_row = std::clamp(v.ScreenRow(row), 1, s.rows);
     for (int col = 1; col <= kScreenCols; ++col) {
       At(want_base_, row, col) = Visible(s.At(col, screen_row), blink_on, has_blink_);
     }
   }
   want_ = want_base_;
-  const int row = p.row - v.top + 1;
-  if (p.shown && row >= 1 && row <= rows && p.row <= s.rows && p.col >= 1 && p.col <= kScreenCols) {
+  const int row = v.FrameRow(p.row, rows);
+  if (p.shown && row != 0 && p.row <= s.rows && p.col >= 1 && p.col <= kScreenCols) {
     const std::uint16_t cell = s.At(p.col, p.row);
     const std::uint16_t under = MakeCell(CellChar(cell), PointerAttr(CellAttr(cell)));
     At(want_, row, p.col) = Visible(under, blink_on, has_blink_);
   }
 }
 
+// Clears the whole terminal: in black where the frame leaves room around
+// it, so that the screen stands on black as on a monitor.
 void Renderer::FullRedraw(std::string& out) {
-  out += "\x1b[0m\x1b[2J";
+  out += "\x1b[0m";
   pen_.fg_sent = pen_.bg_sent = -1;
+  if (view_.term_cols > kScreenCols || view_.term_rows > rows_) {
+    pen_.Apply(out, MakeCell(' ', 0));
+  }
+  out += "\x1b[2J";
   row_ = col_ = 0;
   shown_.assign(want_.size(), kUnknown);
   base_ = shown_;
@@ -283,7 +292,11 @@ Renderer::Scroll Renderer::RunAt(int& row, int shift) const {
 // DECSTBM: ESC[top;bottomr, then LF at the bottom margin (up) or RI: ESC M
 // at the top margin (down), then the whole screen as the region again.
 void Renderer::ApplyScroll(std::string& out, int first, int last, int shift) {
-  out += "\x1b[" + std::to_string(first) + ';' + std::to_string(last) + 'r';
+  // The region spans the terminal's width: rows that scroll in beside the
+  // frame take the background in effect, which must be black.
+  if (view_.term_cols > kScreenCols) pen_.Apply(out, MakeCell(' ', 0));
+  out += "\x1b[" + std::to_string(first + view_.row_off) + ';' +
+         std::to_string(last + view_.row_off) + 'r';
   if (shift > 0) {
     out += Cup(last, 1);
     out.append(static_cast<std::size_t>(shift), '\n');
@@ -292,7 +305,9 @@ void Renderer::ApplyScroll(std::string& out, int first, int last, int shift) {
     for (int i = 0; i < -shift; ++i) out += "\x1bM";
   }
   out += "\x1b[r";
-  row_ = col_ = 1;  // DECSTBM homes the cursor
+  // DECSTBM homes the cursor, to the frame's first cell only when the
+  // frame starts at the terminal's.
+  row_ = col_ = view_.col_off == 0 && view_.row_off == 0 ? 1 : 0;
   for (auto* cells : {&shown_, &base_}) {
     std::vector<Cell> moved = *cells;
     for (int row = first; row <= last; ++row) {
@@ -320,9 +335,9 @@ void Renderer::DrawRow(std::string& out, int row) {
 }
 
 void Renderer::PlaceCursor(std::string& out, const TextScreen& s, const RenderView& v) {
-  const int row = s.cursor_row - v.top + 1;
-  const bool show = s.cursor_shape != 0 && row >= 1 && row <= rows_ && s.cursor_col >= 1 &&
-                    s.cursor_col <= kScreenCols;
+  const int row = v.FrameRow(s.cursor_row, rows_);
+  const bool show =
+      s.cursor_shape != 0 && row != 0 && s.cursor_col >= 1 && s.cursor_col <= kScreenCols;
   if (show) {
     MoveTo(out, row, s.cursor_col);
     if (cursor_shown_ != 1) out += "\x1b[?25h";
@@ -345,7 +360,8 @@ void Renderer::MoveTo(std::string& out, int row, int col) {
   std::string best = Cup(row, col);
   if (row_ > 0) {
     const std::string down = Vertical(row_, row);
-    std::string cr = down + '\r' + (col > 1 ? Csi(col - 1, 'C') : "");
+    const int term_col = col + view_.col_off;
+    std::string cr = down + '\r' + (term_col > 1 ? Csi(term_col - 1, 'C') : "");
     if (cr.size() < best.size()) best = std::move(cr);
     if (col_ > 0) {
       std::string rel = down + Horizontal(col_, col);
@@ -355,6 +371,11 @@ void Renderer::MoveTo(std::string& out, int row, int col) {
   out += best;
   row_ = row;
   col_ = col;
+}
+
+// CUP to a cell of the frame.
+std::string Renderer::Cup(int row, int col) const {
+  return kov::Cup(row + view_.row_off, col + view_.col_off);
 }
 
 // Whether cells from..to can be written again as they are, one byte each,
@@ -382,6 +403,13 @@ std::string Renderer::Notice(const TextScreen& s, const RenderView& v) {
   row_ = col_ = 0;
   cursor_shown_ = 0;
   return "\x1b[0m\x1b[2J\x1b[H\x1b[?25l" + text;
+}
+
+RenderView CentredView(const TextScreen& s, int cols, int rows, int top) {
+  RenderView v{top, rows, cols};
+  v.col_off = std::max(0, (cols - kScreenCols) / 2);
+  v.row_off = std::max(0, (rows - s.rows) / 2);
+  return v;
 }
 
 std::string RenderFarewell(const TextScreen& s, ColorMode mode) {

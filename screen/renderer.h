@@ -32,10 +32,26 @@ ColorMode ColorModeFor(const char* term, const char* colorterm);
 
 // Where the frame goes on the terminal.
 struct RenderView {
-  int top = 1;  // screen row shown on terminal row 1
+  int top = 1;  // screen row shown on the frame's first row
   int term_rows = kMaxRows;
   int term_cols = kScreenCols;
+  // The frame's top-left cell is terminal cell (1 + col_off, 1 + row_off):
+  // a screen smaller than the terminal sits in its middle, on black.
+  int col_off = 0;
+  int row_off = 0;
+
+  // The screen row that row `row` of the frame shows.
+  int ScreenRow(int row) const { return top + row - 1; }
+  // The row of the frame that shows screen row `screen_row`, or 0.
+  int FrameRow(int screen_row, int frame_rows) const {
+    const int row = screen_row - top + 1;
+    return row >= 1 && row <= frame_rows ? row : 0;
+  }
 };
+
+// The view of a screen on a terminal of `cols` x `rows` whose first row
+// shows screen row `top`: centred where the terminal is bigger.
+RenderView CentredView(const TextScreen& s, int cols, int rows, int top);
 
 // The colours last sent to the terminal (-1 when unknown) and the SGR
 // parameters of each colour; sends only the colours that differ.
@@ -80,6 +96,7 @@ class Renderer {
   void DrawRow(std::string& out, int row);
   void PlaceCursor(std::string& out, const TextScreen& s, const RenderView& v);
   void MoveTo(std::string& out, int row, int col);
+  std::string Cup(int row, int col) const;
   bool Rewritable(int row, int from, int to) const;
   std::string Notice(const TextScreen& s, const RenderView& v);
 
@@ -94,6 +111,7 @@ class Renderer {
   SgrPen pen_;
 
   int rows_ = 0;                 // terminal rows the frame covers
+  RenderView view_;              // where the last frame went
   std::vector<Cell> shown_;      // what the terminal shows
   std::vector<Cell> base_;       // the same without the pointer
   std::vector<Cell> want_;       // the frame being drawn

@@ -170,10 +170,9 @@ Duration TerminalBackend::NextWake(Duration now) const {
 
 void TerminalBackend::Present(Duration now, bool waiting) {
   const TextScreen& s = Screen();
-  RenderView view{1, rows_, cols_};
-  view.top = viewport_.Place(s, rows_, waiting);
+  view_ = CentredView(s, cols_, rows_, viewport_.Place(s, rows_, waiting));
   blink_phase_ = (now / kBlinkHalf) % 2 == 0;
-  const std::string frame = renderer_.Render(s, CurrentPointer(), blink_phase_, view);
+  const std::string frame = renderer_.Render(s, CurrentPointer(), blink_phase_, view_);
   WriteAll(frame);
   // Only a frame sent holds the next one back, so that the first change
   // after a quiet spell goes out at once.
@@ -211,19 +210,34 @@ void TerminalBackend::Deliver(const InputEvent& e) {
       if (e.extended) DeliverKey(0);
       DeliverKey(e.code);
       break;
-    case InputEvent::Kind::kMouse: {
+    case InputEvent::Kind::kMouse:
       if (!mouse_) return;
-      const int col = std::clamp(e.col, 1, kScreenCols);
-      const int row = std::clamp(viewport_.ScreenRow(e.row), 1, Screen().rows);
-      DeliverMouse(8 * (col - 1), 8 * (row - 1), e.buttons);
-      frame_wanted_ = true;  // the pointer moves
+      DeliverPointer(e);
       break;
-    }
     case InputEvent::Kind::kFocusLost:
       DeliverFocusLost();
       break;
   }
   ++delivered_;
+}
+
+// A mouse report through the view of the last frame: the cell under the
+// pointer as the user sees it. Beside the screen the pointer stops at the
+// nearest edge, and a button pressed there counts for nothing until it is
+// released.
+void TerminalBackend::DeliverPointer(const InputEvent& e) {
+  const TextScreen& s = Screen();
+  const int frame_rows = std::min(s.rows, view_.term_rows);
+  const int col = e.col - view_.col_off;
+  const int row = e.row - view_.row_off;
+  const bool outside = col < 1 || col > kScreenCols || row < 1 || row > frame_rows;
+  if (outside) ignored_buttons_ |= e.buttons & ~reported_buttons_;
+  ignored_buttons_ &= e.buttons;
+  reported_buttons_ = e.buttons;
+  const int screen_col = std::clamp(col, 1, kScreenCols);
+  const int screen_row = std::clamp(view_.ScreenRow(std::clamp(row, 1, frame_rows)), 1, s.rows);
+  DeliverMouse(8 * (screen_col - 1), 8 * (screen_row - 1), e.buttons & ~ignored_buttons_);
+  frame_wanted_ = true;  // the pointer moves
 }
 
 // What the handlers only flagged: a new size, a return from Ctrl-Z.

@@ -54,6 +54,7 @@ class TerminalBackend : public Backend {
   void Present(Duration now, bool waiting);
   void Gather(Duration timeout);
   void Deliver(const InputEvent& e);
+  void DeliverPointer(const InputEvent& e);
   void HandleSignalFlags();
   void QuerySize();
   void EnterMode();
@@ -69,6 +70,9 @@ class TerminalBackend : public Backend {
   Renderer renderer_;
   InputDecoder decoder_;
   Viewport viewport_;
+  RenderView view_;           // where the last frame went: mouse reports map through it
+  int reported_buttons_ = 0;  // the buttons of the last mouse report
+  int ignored_buttons_ = 0;   // pressed beside the screen, not yet released
   int rows_ = 24, cols_ = 80;
   Duration next_frame_{0};
   bool frame_wanted_ = true;

@@ -55,7 +55,8 @@ AssertionResult ToArticle(Session& s) {
 // Menu 1, its first entry: an art page, caught while it still plays.
 AssertionResult ToPlayingArt(Session& s) {
   s.Key("Enter");
-  if (s.WaitFor([&] { return !s.RowText(2).empty() && !RowHas(s, 49, "Info"); }, kKovTimeout)) {
+  if (s.WaitFor([&] { return !s.RowText(TermRow(s, 2)).empty() && !RowHas(s, 49, "Info"); },
+                kKovTimeout)) {
     return AssertionSuccess();
   }
   return Failed(s, "the art page does not start");
@@ -168,7 +169,9 @@ AssertionResult ArtPageLoads(Session& s, Loads loads) {
     return AssertionSuccess();
   }
   if (auto r = Shows(s, Shown::kArtPrompt); !r) return r;
-  if (loads != Loads::kJunk && !Blank(s, 1, 24)) return Failed(s, "art from nowhere");
+  if (loads != Loads::kJunk && !Blank(s, TermRow(s, 1), TermRow(s, 24))) {
+    return Failed(s, "art from nowhere");
+  }
   s.Send(" ");
   return Open(s, 1);
 }
@@ -185,18 +188,21 @@ AssertionResult ArticleLoads(Session& s, Loads loads) {
   }
   if (auto r = Shows(s, Shown::kArticle); !r) return r;
   if (auto r = Settles(s); !r) return r;
-  if (loads == Loads::kNothing && !(Blank(s, 5, 21) && RowHas(s, 3, "100%"))) {
+  if (loads == Loads::kNothing &&
+      !(Blank(s, TermRow(s, 5), TermRow(s, 21)) && RowHas(s, TermRow(s, 3), "100%"))) {
     return Failed(s, "text from nowhere");
   }
   if (loads == Loads::kCut) {
-    if (!RowHas(s, 3, "Inventory of a Drawer")) return Failed(s, "no title");
+    if (!RowHas(s, TermRow(s, 3), "Inventory of a Drawer")) return Failed(s, "no title");
     const auto lines = LinesBeforeCut();
     if (lines.empty()) return Failed(s, "the cut leaves no whole line to compare");
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const int row = 5 + static_cast<int>(i);
+      const int row = TermRow(s, 5 + static_cast<int>(i));
       if (s.RowText(row) != lines[i]) return Failed(s, "row " + std::to_string(row) + " differs");
     }
-    if (!Blank(s, 5 + static_cast<int>(lines.size()), 21)) return Failed(s, "text past the cut");
+    if (!Blank(s, TermRow(s, 5 + static_cast<int>(lines.size())), TermRow(s, 21))) {
+      return Failed(s, "text past the cut");
+    }
   }
   s.Key("End");
   s.Key("Escape");
@@ -538,7 +544,9 @@ AssertionResult KeyWorks(Session& s, Place place) {
       return Open(s, 2);
     case Place::kArticle:
       s.Key("End");
-      if (!s.WaitFor([&] { return RowHas(s, 3, "100%"); })) return Failed(s, "End does nothing");
+      if (!s.WaitFor([&] { return RowHas(s, TermRow(s, 3), "100%"); })) {
+        return Failed(s, "End does nothing");
+      }
       s.Key("Escape");
       return Open(s, 4);
     default:

@@ -28,6 +28,8 @@ constexpr std::uint32_t kVgaLightGrey = kVgaPalette[7];
 constexpr std::uint32_t kVgaWhite = kVgaPalette[15];
 constexpr std::uint32_t kVgaBlack = kVgaPalette[0];
 constexpr milliseconds kLong{15000};
+// The 80x25 screens stand in the middle of the 80x50 terminal: rows 13-37.
+constexpr int kMid = 12;
 
 // Rows 1 to 24 of an authored page as the emulator shows them: characters,
 // and colours (the foreground only where there is a glyph). Empty when
@@ -39,7 +41,7 @@ std::string PageDifference(const Session& s, const Kimg& page) {
       const unsigned ch = cell & 0xFF, attr = cell >> 8;
       std::string want;
       AppendCp437(want, static_cast<std::uint8_t>(ch == 0 ? ' ' : ch));
-      const CellInfo got = s.Cell(col, row);
+      const CellInfo got = s.Cell(col, kMid + row);
       const bool glyph = ch != ' ' && ch != 0 && ch != 0xFF;
       if (got.text != want || got.bg != kVgaPalette[(attr >> 4) & 7] ||
           (glyph && got.fg != kVgaPalette[attr & 15])) {
@@ -85,9 +87,9 @@ class KovTest : public testing::Test {
 TEST_F(KovTest, OpeningScreenThenNoEndsWithTheScreenKept) {
   Session s(Options());
   ASSERT_TRUE(s.WaitForText("Choice:")) << s.Dump();
-  EXPECT_NE(s.RowText(21).find("Y\u00B7es"), std::string::npos) << s.RowText(21);
-  EXPECT_EQ(s.Fg(45, 21), kVgaWhite);  // "Choice"
-  EXPECT_EQ(s.CursorPos(), (Pos{53, 21}));
+  EXPECT_NE(s.RowText(kMid + 21).find("Y\u00B7es"), std::string::npos) << s.Dump();
+  EXPECT_EQ(s.Fg(45, kMid + 21), kVgaWhite);  // "Choice"
+  EXPECT_EQ(s.CursorPos(), (Pos{53, kMid + 21}));
   s.Send("q");  // dropped without echo
   s.Send("n");
   EXPECT_EQ(s.WaitExit(), 0);
@@ -151,7 +153,7 @@ TEST_F(KovTest, PointerClampsToRowsTwoToFortyNine) {
       << s.Dump();
   // The art player hides the pointer: the page shows exactly as authored.
   s.Key("Enter");
-  ASSERT_TRUE(s.WaitForRowText(25, "PRESS A KEY", kLong)) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(kMid + 25, "PRESS A KEY", kLong)) << s.Dump();
   EXPECT_EQ(PageDifference(s, LoadKimg(KOV_SOURCE_DIR "/issue/art/info1.kimg")), "");
   s.Send(" ");
   ASSERT_TRUE(s.WaitForRowText(49, "Info", kLong)) << s.Dump();
@@ -166,22 +168,22 @@ TEST_F(KovTest, ArticleOpensScrollsAndCloses) {
   s.Key("Right");
   ASSERT_TRUE(s.WaitForText("Inventory of a Drawer")) << s.Dump();
   s.Key("Enter");
-  ASSERT_TRUE(s.WaitForRowText(3, "Inventory of a Drawer")) << s.Dump();
-  EXPECT_NE(s.RowText(3).find("0%"), std::string::npos) << s.RowText(3);
+  ASSERT_TRUE(s.WaitForRowText(kMid + 3, "Inventory of a Drawer")) << s.Dump();
+  EXPECT_NE(s.RowText(kMid + 3).find("0%"), std::string::npos) << s.Dump();
   s.Key("PgDn");
-  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(3).find(" 82%") != std::string::npos; }))
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(kMid + 3).find(" 82%") != std::string::npos; }))
       << s.Dump();
   s.Key("End");
-  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(3).find("100%") != std::string::npos; }));
+  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(kMid + 3).find("100%") != std::string::npos; }));
   s.Key("Escape");
   ASSERT_TRUE(s.WaitForRowText(49, "Info")) << s.Dump();
   ASSERT_TRUE(s.WaitForText("Inventory of a Drawer")) << s.Dump();
   // Again, closed with a click on "ESC" on row 23.
   s.Key("Enter");
-  ASSERT_TRUE(s.WaitForRowText(3, "Inventory of a Drawer")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(kMid + 3, "Inventory of a Drawer")) << s.Dump();
   ASSERT_TRUE(s.WaitQuiet(milliseconds(200)));
-  ASSERT_TRUE(s.MouseSgr(kEscLabel.first + 1, kEscLabel.row, kLeftButton, true));
-  ASSERT_TRUE(s.MouseSgr(kEscLabel.first + 1, kEscLabel.row, kLeftButton, false));
+  ASSERT_TRUE(s.MouseSgr(kEscLabel.first + 1, kMid + kEscLabel.row, kLeftButton, true));
+  ASSERT_TRUE(s.MouseSgr(kEscLabel.first + 1, kMid + kEscLabel.row, kLeftButton, false));
   ASSERT_TRUE(s.WaitForRowText(49, "Info")) << s.Dump();
   ToBanner(s);
 }
@@ -193,7 +195,7 @@ TEST_F(KovTest, InformationPagesPlayAndReturn) {
     const Kimg art =
         LoadKimg(std::string(KOV_SOURCE_DIR "/issue/art/info") + std::to_string(page) + ".kimg");
     s.Key("Enter");
-    ASSERT_TRUE(s.WaitForRowText(25, "PRESS A KEY", kLong)) << s.Dump();
+    ASSERT_TRUE(s.WaitForRowText(kMid + 25, "PRESS A KEY", kLong)) << s.Dump();
     EXPECT_EQ(PageDifference(s, art), "") << "page " << page << "\n" << s.Dump();
     s.Send(" ");
     ASSERT_TRUE(s.WaitForRowText(49, "Info", kLong)) << s.Dump();

@@ -98,16 +98,26 @@ enum class Shown {
   kOther,            // art still playing, the picture viewer, a notice
 };
 
+// kov centres its screen in a bigger terminal: the terminal row and column
+// of row `row`, column `col` of a screen of `rows` rows.
+inline int TermRow(const Session& s, int row, int rows = 25) {
+  return row + (s.Rows() > rows ? (s.Rows() - rows) / 2 : 0);
+}
+inline int TermCol(const Session& s, int col) {
+  return col + (s.Cols() > 80 ? (s.Cols() - 80) / 2 : 0);
+}
+
 inline bool RowHas(const Session& s, int row, std::string_view text) {
   return row <= s.Rows() && s.RowText(row).find(text) != std::string::npos;
 }
 
 inline Shown WhatIsShown(const Session& s) {
-  if (RowHas(s, 49, "Info") && RowHas(s, 49, "Lit")) return Shown::kMainMenu;
-  if (RowHas(s, 3, "Read:")) return Shown::kArticle;
-  if (RowHas(s, 25, "PRESS A KEY")) return Shown::kArtPrompt;
-  if (RowHas(s, 21, "Choice:")) return Shown::kQuestion;
-  if (RowHas(s, 22, "Choice :")) return Shown::kClosingQuestion;
+  const int toolbar = TermRow(s, 49, 50);
+  if (RowHas(s, toolbar, "Info") && RowHas(s, toolbar, "Lit")) return Shown::kMainMenu;
+  if (RowHas(s, TermRow(s, 3), "Read:")) return Shown::kArticle;
+  if (RowHas(s, TermRow(s, 25), "PRESS A KEY")) return Shown::kArtPrompt;
+  if (RowHas(s, TermRow(s, 21), "Choice:")) return Shown::kQuestion;
+  if (RowHas(s, TermRow(s, 22), "Choice :")) return Shown::kClosingQuestion;
   for (int row = 1; row <= s.Rows(); ++row) {
     if (RowHas(s, row, "Press any key to continue!")) return Shown::kCloser;
   }
@@ -115,7 +125,8 @@ inline Shown WhatIsShown(const Session& s) {
 }
 
 inline bool MenuOpen(const Session& s, int menu) {
-  return WhatIsShown(s) == Shown::kMainMenu && s.Fg(kCaptionCol[menu - 1], 49) == kCurrentCaption;
+  return WhatIsShown(s) == Shown::kMainMenu &&
+         s.Fg(TermCol(s, kCaptionCol[menu - 1]), TermRow(s, 49, 50)) == kCurrentCaption;
 }
 
 // The picture viewer has the screen: a picture where kov shows none.
@@ -132,7 +143,7 @@ inline Shot Snapshot(const Session& s, int first_row = 1) {
   for (int row = first_row; row <= s.Rows(); ++row) {
     for (int col = 1; col <= s.Cols(); ++col) {
       const CellInfo c = s.Cell(col, row);
-      const bool pulsing = row == 25 && col >= 35 && col <= 45;
+      const bool pulsing = row == TermRow(s, 25) && col >= TermCol(s, 35) && col <= TermCol(s, 45);
       const std::string fg = c.text == " " ? "" : Hex(c.fg);
       shot.push_back(c.text + (pulsing ? "" : " " + fg + "/" + Hex(c.bg)));
     }

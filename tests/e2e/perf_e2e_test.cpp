@@ -98,7 +98,7 @@ class PerfE2e : public testing::Test {
     ASSERT_TRUE(s.WaitForText("Inventory of a Drawer", kLong)) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(milliseconds(300)));
     s.Key("Enter");
-    ASSERT_TRUE(s.WaitForRowText(3, "Inventory of a Drawer")) << s.Dump();
+    ASSERT_TRUE(s.WaitForRowText(TermRow(s, 3), "Inventory of a Drawer")) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(milliseconds(300)));
   }
   // The bytes the change `key` brings, once `shown` holds and output stops.
@@ -214,8 +214,8 @@ TEST_F(PerfE2e, LineScrollSendsAtMost160BytesBesideLess) {
   Session& s = Start();
   ToMainMenu(s);
   ToArticle(s);
-  const std::string second = s.RowText(6);
-  const std::size_t bytes = BytesFor(s, "Down", [&] { return s.RowText(5) == second; });
+  const std::string second = s.RowText(TermRow(s, 6));
+  const std::size_t bytes = BytesFor(s, "Down", [&] { return s.RowText(TermRow(s, 5)) == second; });
   Figure("bytes, one-line scroll", std::to_string(bytes));
   EXPECT_LE(bytes, kMostScrollBytes);
   if (const auto less = LessScrollBytes(dir_)) {
@@ -261,7 +261,7 @@ TEST_F(PerfE2e, KeyToFirstChangeInTheViewer) {
   ToArticle(s);
   ExpectQuick("one-line scroll (Down)", KeyToFirstChange(s, "Down", milliseconds(100)));
   // Line 17 + 20 of 40 at the bottom of the view: each press moved one line.
-  EXPECT_NE(s.RowText(3).find("92%"), std::string::npos) << s.RowText(3);
+  EXPECT_NE(s.RowText(TermRow(s, 3)).find("92%"), std::string::npos) << s.Dump();
 }
 
 TEST_F(PerfE2e, FirstFrameComesQuickly) {
@@ -288,12 +288,13 @@ TEST_F(PerfE2e, PeakMemoryStaysUnder8MB) {
   Session& s = Start();
   ToMainMenu(s);
   s.Key("Enter");
-  ASSERT_TRUE(s.WaitForRowText(25, "PRESS A KEY", kLong)) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(TermRow(s, 25), "PRESS A KEY", kLong)) << s.Dump();
   s.Send(" ");
   ASSERT_TRUE(s.WaitForRowText(49, "Info", kLong)) << s.Dump();
   ToArticle(s);
   s.Key("End");
-  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(3).find("100%") != std::string::npos; }));
+  ASSERT_TRUE(
+      s.WaitFor([&] { return s.RowText(TermRow(s, 3)).find("100%") != std::string::npos; }));
   s.Key("Escape");
   ASSERT_TRUE(s.WaitForRowText(49, "Info", kLong)) << s.Dump();
   s.Key("Escape");

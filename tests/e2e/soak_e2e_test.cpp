@@ -151,11 +151,12 @@ class Walker {
       s_.Key(kKeys[Pick(std::size(kKeys))]);
     } else if (choice < 12) {
       const FrameLabel& label = Pick(2) ? kUpLabel : kDownLabel;
-      Click(Between(label.first, label.last), label.row);
+      Click(Between(label.first, label.last), TermRow(s_, label.row));
     } else if (choice < 14) {
-      Click(kTrackColumn, Between(1, kTrackDownRow));  // the bar in the right-hand column
+      // the bar in the right-hand column
+      Click(kTrackColumn, TermRow(s_, Between(1, kTrackDownRow)));
     } else if (choice < 16) {
-      s_.MouseMove(Between(1, 80), Between(1, 25));
+      s_.MouseMove(Between(1, 80), TermRow(s_, Between(1, 25)));
     } else {
       Close();
       return;
@@ -178,10 +179,10 @@ class Walker {
         s_.Key("Ctrl-L");
         break;
       case 4:
-        Click(Between(kEscLabel.first, kEscLabel.last), kEscLabel.row);
+        Click(Between(kEscLabel.first, kEscLabel.last), TermRow(s_, kEscLabel.row));
         break;
       default:
-        Click(Between(1, 80), Between(5, 21), kRightButton);
+        Click(Between(1, 80), TermRow(s_, Between(5, 21)), kRightButton);
         break;
     }
     Leaves(Shown::kArticle);
@@ -192,7 +193,7 @@ class Walker {
     if (Pick(3) == 0) {
       // The prompt looks at the button once a cycle: a quick click may
       // fall between two looks and go unnoticed.
-      Click(Between(1, 80), Between(1, 25));
+      Click(Between(1, 80), TermRow(s_, Between(1, 25)));
       Leaves(Shown::kArtPrompt, 2s);
       return;
     }

@@ -165,9 +165,10 @@ TEST_F(TermE2eTest, NarrowTerminalShowsANoticeUntilItGrows) {
   s_->Resize(60, 50);
   EXPECT_TRUE(s_->WaitForText("Needed: 80 x 50")) << s_->Dump();
   EXPECT_TRUE(s_->WaitForText("This terminal: 60 x 50"));
+  // Wider than the screen: centred, ten columns in.
   s_->Resize(100, 50);
   EXPECT_TRUE(s_->WaitForRowText(1, "kov platform demo")) << s_->Dump();
-  EXPECT_TRUE(RowIs(50, "q quits, s spawns, m memory, g getch"));
+  EXPECT_TRUE(RowIs(50, std::string(10, ' ') + "q quits, s spawns, m memory, g getch"));
 }
 
 // 30 rows for the 50-row screen: the bottom stays in view while the demo

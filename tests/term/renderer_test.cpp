@@ -37,11 +37,23 @@ testing::AssertionResult Shows(const VtermScreen& vt, const TextScreen& s, const
   const int rows = std::min(s.rows, v.term_rows);
   for (int row = 1; row <= rows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
-      const Expected e = ExpectedCell(s, p, blink_on, v.top + row - 1, col);
-      const bool ok = vt.Char(row, col) == e.ch && vt.Bg(row, col) == e.bg &&
-                      (e.blank || vt.Fg(row, col) == e.fg);
+      const Expected e = ExpectedCell(s, p, blink_on, v.ScreenRow(row), col);
+      const int r = row + v.row_off, c = col + v.col_off;
+      const bool ok =
+          vt.Char(r, c) == e.ch && vt.Bg(r, c) == e.bg && (e.blank || vt.Fg(r, c) == e.fg);
       if (!ok && wrong++ == 0) {
         first = "first at terminal row " + std::to_string(row) + " col " + std::to_string(col);
+      }
+    }
+  }
+  // Around the frame: blank black.
+  for (int row = 1; row <= v.term_rows; ++row) {
+    for (int col = 1; col <= v.term_cols; ++col) {
+      const int r = row - v.row_off, c = col - v.col_off;
+      if (r >= 1 && r <= rows && c >= 1 && c <= kScreenCols) continue;
+      if ((vt.Char(row, col) != U' ' || vt.Bg(row, col) != 0) && wrong++ == 0) {
+        first = "first beside the frame at terminal row " + std::to_string(row) + " col " +
+                std::to_string(col);
       }
     }
   }
@@ -263,51 +275,57 @@ TEST(ColorModeTest, PaletteIndexesOutsideTrueColour) {
 }
 
 // Random frames of the kinds the program draws, each checked on the
-// terminal: edits, scrolled windows, blink, the pointer, the cursor, and a
-// viewport that moves over a taller screen.
+// terminal: edits, scrolled windows, blink, the pointer, the cursor, a
+// viewport that moves over a taller screen, and a screen centred in a
+// bigger terminal with black around it.
 TEST(RendererRandomTest, EveryFrameShowsTheScreen) {
-  for (int term_rows : {50, 31}) {
+  struct Case {
+    int term_cols, term_rows, mode_rows;
+  };
+  for (const Case c : {Case{80, 50, 50}, Case{80, 31, 50}, Case{103, 60, 50}, Case{90, 50, 25}}) {
+    const int term_rows = c.term_rows;
     std::mt19937 rng(static_cast<unsigned>(term_rows));
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     TextScreen s;
-    s.SetMode(50);
+    s.SetMode(c.mode_rows);
     PointerView p;
     Renderer r(ColorMode::kTrueColor);
-    VtermScreen vt(term_rows, 80);
-    RenderView view{1, term_rows, 80};
+    VtermScreen vt(term_rows, c.term_cols);
+    RenderView view = CentredView(s, c.term_cols, term_rows, 1);
     for (int frame = 0; frame < 400; ++frame) {
       switch (pick(0, 5)) {
         case 0:
           for (int n = pick(1, 40); n > 0; --n) {
-            s.At(pick(1, 80), pick(1, 50)) = MakeCell(static_cast<std::uint8_t>(pick(0, 255)),
-                                                      static_cast<std::uint8_t>(pick(0, 255)));
+            s.At(pick(1, 80), pick(1, s.rows)) = MakeCell(static_cast<std::uint8_t>(pick(0, 255)),
+                                                          static_cast<std::uint8_t>(pick(0, 255)));
           }
           break;
         case 1: {
-          const int top = pick(1, 40), left = pick(1, 20);
+          const int top = pick(1, s.rows - 10), left = pick(1, 20);
           s.ScrollUp({left, top, pick(60, 80), top + pick(2, 10)},
                      static_cast<std::uint8_t>(pick(0, 0x7F)));
           break;
         }
         case 2:
-          p = {pick(0, 3) != 0, pick(1, 80), pick(1, 50)};
+          p = {pick(0, 3) != 0, pick(1, 80), pick(1, s.rows)};
           break;
         case 3:
-          s.cursor_shape = pick(0, 2), s.cursor_col = pick(1, 80), s.cursor_row = pick(1, 50);
+          s.cursor_shape = pick(0, 2), s.cursor_col = pick(1, 80), s.cursor_row = pick(1, s.rows);
           break;
         case 4:
-          view.top = pick(1, 50 - term_rows + 1);
+          view.top = pick(1, std::max(1, s.rows - term_rows + 1));
           break;
         default:
           break;
       }
       const bool blink_on = (frame / 3) % 2 == 0;
       vt.Feed(r.Render(s, p, blink_on, view));
-      ASSERT_TRUE(Shows(vt, s, p, blink_on, view)) << "frame " << frame << ", rows " << term_rows;
-      const int cursor_row = s.cursor_row - view.top + 1;
-      if (s.cursor_shape != 0 && cursor_row >= 1 && cursor_row <= term_rows) {
-        ASSERT_EQ(vt.CursorRow(), cursor_row) << "frame " << frame;
-        ASSERT_EQ(vt.CursorCol(), s.cursor_col) << "frame " << frame;
+      ASSERT_TRUE(Shows(vt, s, p, blink_on, view))
+          << "frame " << frame << ", terminal " << c.term_cols << "x" << term_rows;
+      const int cursor_row = view.FrameRow(s.cursor_row, std::min(s.rows, term_rows));
+      if (s.cursor_shape != 0 && cursor_row != 0) {
+        ASSERT_EQ(vt.CursorRow(), cursor_row + view.row_off) << "frame " << frame;
+        ASSERT_EQ(vt.CursorCol(), s.cursor_col + view.col_off) << "frame " << frame;
       }
     }
   }
