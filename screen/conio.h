@@ -65,6 +65,11 @@ void ResetConsole();
 // Key codes waiting to be read, without polling the backend.
 int PendingKeys();
 
+// Counts a mouse report the mouse driver model has taken: keys that come
+// in the same poll as one wait for the next kbhit, so that a program that
+// reads the mouse and then the keyboard handles the mouse first.
+void NoteMouseReport();
+
 // Gathers input from the backend as kbhit does (the mouse status reads
 // call it, so that a loop polling only the mouse still sees reports).
 void PollInput();

@@ -1,10 +1,12 @@
 // The console model: one text screen that console output, standard output
 // (through the ANSI driver) and video memory writes all change, the key
 // queue the backends fill, and the waits, which the backend carries out.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,15 +14,35 @@
 #include "screen/ansi_driver.h"
 #include "screen/backend.h"
 #include "screen/conio.h"
+#include "screen/keys.h"
 #include "screen/textscreen.h"
 
 namespace kov {
 
 namespace {
 
-// More key codes than this waiting are dropped: a burst of input must not
-// grow memory without bound while the program works through its waits.
-constexpr std::size_t kMaxPendingKeys = 4096;
+// As in the PC's keyboard buffer, at most 15 keys wait; more are dropped.
+// An extended key counts as one.
+constexpr std::size_t kMaxPendingKeys = 15;
+
+// The keys that move (the arrows, PgUp/PgDn, Home/End) by scan code.
+// Auto-repeat of one of them while the same key still waits unread is
+// dropped, so that a held key stops when it is released.
+constexpr std::uint8_t kMovingKeys[] = {kScanUp,   kScanDown, kScanLeft, kScanRight,
+                                        kScanPgUp, kScanPgDn, kScanHome, kScanEnd};
+
+// A key as it waits: a plain code, or the scan code of an extended key
+// (getch gives 0 and then the scan code).
+struct Key {
+  std::uint8_t code = 0;
+  bool extended = false;
+  bool operator==(const Key&) const = default;
+};
+
+bool Moving(const Key& k) {
+  return k.extended &&
+         std::find(std::begin(kMovingKeys), std::end(kMovingKeys), k.code) != std::end(kMovingKeys);
+}
 
 // Standard output may run ahead of its pace by this much before it waits,
 // so that short writes (an echo, a colour reset) cost nothing.
@@ -42,8 +64,12 @@ class NullBackend : public Backend {
 struct Console {
   TextScreen screen;
   AnsiDriver ansi;
-  std::deque<std::uint8_t> keys;
-  bool drop_next_key = false;
+  std::deque<Key> keys;
+  bool scan_next = false;      // getch gave the 0 of the front key: its scan code is next
+  bool extended_open = false;  // a 0 was delivered: the next code is its scan code
+  // Mouse reports delivered so far: a key that arrives with one waits for
+  // the next kbhit, so that the program reads the mouse first.
+  std::uint64_t mouse_reports = 0;
   Duration pace_until{0};
   // What the program had written when it last polled: a poll after which
   // nothing changed and nothing was found lets the backend wait.
@@ -128,22 +154,40 @@ Backend* CurrentBackend() {
   return g_backend == &g_null_backend ? nullptr : g_backend;
 }
 
+namespace {
+
+void Enqueue(const Key& k) {
+  Console& c = C();
+  if (c.keys.size() >= kMaxPendingKeys) return;
+  // The newest key waits unread unless it is the front one, half read.
+  const bool unread = !c.keys.empty() && !(c.keys.size() == 1 && c.scan_next);
+  if (Moving(k) && unread && c.keys.back() == k) return;
+  c.keys.push_back(k);
+}
+
+}  // namespace
+
 void DeliverKey(std::uint8_t code) {
   Console& c = C();
-  if (c.drop_next_key) {
-    c.drop_next_key = false;
-    return;
+  if (c.extended_open) {
+    c.extended_open = false;
+    Enqueue({code, true});
+  } else if (code == 0) {
+    c.extended_open = true;
+  } else {
+    Enqueue({code, false});
   }
-  if (c.keys.size() >= kMaxPendingKeys) {
-    // Keep extended keys whole: the scan code of a dropped 0 goes too.
-    c.drop_next_key = code == 0;
-    return;
-  }
-  c.keys.push_back(code);
+}
+
+void NoteMouseReport() {
+  ++C().mouse_reports;
 }
 
 int PendingKeys() {
-  return static_cast<int>(C().keys.size());
+  const Console& c = C();
+  int codes = 0;
+  for (const Key& k : c.keys) codes += k.extended ? 2 : 1;
+  return codes - (c.scan_next ? 1 : 0);
 }
 
 void PollInput() {
@@ -281,17 +325,29 @@ void _setcursortype(int type) {
 }
 
 int kbhit() {
-  if (C().keys.empty()) kov::PollInput();
-  return C().keys.empty() ? 0 : 1;
+  kov::Console& c = C();
+  if (c.keys.empty()) {
+    const std::uint64_t reports = c.mouse_reports;
+    kov::PollInput();
+    // Keys that came with a mouse report show at the next kbhit, after the
+    // program's next reading of the mouse.
+    if (c.mouse_reports != reports) return 0;
+  }
+  return c.keys.empty() ? 0 : 1;
 }
 
 int getch() {
   kov::Console& c = C();
   while (c.keys.empty()) kov::g_backend->WaitForInput();
-  const int code = c.keys.front();
-  c.keys.pop_front();
   ++c.keys_read;
-  return code;
+  const kov::Key k = c.keys.front();
+  if (k.extended && !c.scan_next) {
+    c.scan_next = true;
+    return 0;
+  }
+  c.scan_next = false;
+  c.keys.pop_front();
+  return k.code;
 }
 
 void delay(unsigned milliseconds) {

@@ -204,6 +204,7 @@ PointerView CurrentPointer() {
 
 void DeliverMouse(int x, int y, int buttons) {
   TheMouseDriver().Feed(x, y, buttons);
+  NoteMouseReport();
 }
 void DeliverFocusLost() {
   TheMouseDriver().ReleaseAll();

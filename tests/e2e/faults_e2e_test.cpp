@@ -40,7 +40,7 @@ bool Blank(const Session& s, int first, int last) {
 
 // From menu 1, Right until menu `menu` is open.
 AssertionResult ToMenu(Session& s, int menu) {
-  for (int m = 1; m < menu; ++m) s.Key("Right");
+  Presses(s, "Right", menu - 1);
   return Open(s, menu);
 }
 
@@ -404,9 +404,7 @@ AssertionResult BackToMenu(Session& s, Place place) {
     case Place::kArticle:
       s.Key("Escape");
       if (auto r = Open(s, 4); !r) return r;
-      s.Key("Left");
-      s.Key("Left");
-      s.Key("Left");
+      Presses(s, "Left", 3);
       return Open(s, 1);
     default:
       s.Send(" ");

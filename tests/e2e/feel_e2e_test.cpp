@@ -139,7 +139,7 @@ class FeelTest : public testing::Test {
 // ---------------------------------------------------------------------------
 // Held keys
 
-TEST_F(FeelTest, DISABLED_HeldRightInTheMenusStopsSoonAfterRelease) {
+TEST_F(FeelTest, HeldRightInTheMenusStopsSoonAfterRelease) {
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
   for (int i = 0; i < 30; ++i) {
@@ -160,7 +160,7 @@ TEST_F(FeelTest, DISABLED_HeldRightInTheMenusStopsSoonAfterRelease) {
   EXPECT_TRUE(LeaveToBanner(s));
 }
 
-TEST_F(FeelTest, DISABLED_HeldDownInTheViewerStopsSoonAfterRelease) {
+TEST_F(FeelTest, HeldDownInTheViewerStopsSoonAfterRelease) {
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
   ASSERT_TRUE(ToLongArticle(s));
@@ -402,7 +402,7 @@ TEST_F(FeelTest, PressesOutsideTheScreenDoNothing) {
 // ---------------------------------------------------------------------------
 // The mouse before the keys
 
-TEST_F(FeelTest, DISABLED_HoverThenDownInOneBurstEndsOnTheEntryBelow) {
+TEST_F(FeelTest, HoverThenDownInOneBurstEndsOnTheEntryBelow) {
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
   const Pos first = Find(s, "About This Issue");
@@ -415,7 +415,9 @@ TEST_F(FeelTest, DISABLED_HoverThenDownInOneBurstEndsOnTheEntryBelow) {
     ASSERT_TRUE(s.MouseMove(col, first.row));
     ASSERT_TRUE(s.WaitFor([&] { return s.Fg(first.col + 1, first.row) == kWhite; })) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(100ms));
+    const std::size_t before = s.BytesReceived();
     s.Send(SgrReport(32 + kNoButton, col, second.row) + "\x1b[B");
+    ASSERT_TRUE(s.WaitFor([&] { return s.BytesReceived() != before; })) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(150ms));
     right += s.Fg(third.col + 1, third.row) == kWhite;
   }

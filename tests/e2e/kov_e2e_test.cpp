@@ -120,8 +120,7 @@ TEST_F(KovTest, ArrowsAndMouseMoveThroughTheMenus) {
   ASSERT_TRUE(s.WaitForText("Notes on the Pictures")) << s.Dump();
   EXPECT_EQ(s.Fg(11, 49), kVgaLightMagenta);
   EXPECT_EQ(s.Fg(3, 49), kVgaMagenta);
-  s.Key("Left");
-  s.Key("Left");
+  Presses(s, "Left", 2);
   ASSERT_TRUE(s.WaitForText("Last Page")) << s.Dump();
   // A click on the caption of menu 4 opens it.
   ASSERT_TRUE(s.MouseSgr(27, 49, kLeftButton, true));
@@ -163,9 +162,7 @@ TEST_F(KovTest, PointerClampsToRowsTwoToFortyNine) {
 TEST_F(KovTest, ArticleOpensScrollsAndCloses) {
   Session s(Options());
   ToMainMenu(s);
-  s.Key("Right");
-  s.Key("Right");
-  s.Key("Right");
+  Presses(s, "Right", 3);
   ASSERT_TRUE(s.WaitForText("Inventory of a Drawer")) << s.Dump();
   s.Key("Enter");
   ASSERT_TRUE(s.WaitForRowText(kMid + 3, "Inventory of a Drawer")) << s.Dump();
@@ -245,8 +242,7 @@ TEST_F(KovTest, WithoutTheDataFileTheMenusStillRun) {
   fs::remove(dir_.path() / "KOV1.DAT");
   Session s(Options());
   ToMainMenu(s);
-  s.Key("Right");
-  s.Key("Right");
+  Presses(s, "Right", 2);
   ASSERT_TRUE(s.WaitQuiet(milliseconds(300)));
   s.Key("Enter");
   ASSERT_TRUE(s.WaitForRowText(1, "ERROR: cannot find article!")) << s.Dump();

@@ -210,6 +210,18 @@ inline testing::AssertionResult Open(Session& s, int menu) {
   return Settles(s);
 }
 
+// `times` separate presses of `key`, each once kov has drawn what the one
+// before did: a moving key that comes while the same key still waits
+// unread is dropped, as the auto-repeat of a held key is.
+inline void Presses(Session& s, std::string_view key, int times) {
+  for (int i = 0; i < times; ++i) {
+    const std::size_t before = s.BytesReceived();
+    s.Key(key);
+    s.WaitFor([&] { return s.BytesReceived() != before; }, Millis(500));
+    s.WaitQuiet(Millis(200), kKovTimeout);
+  }
+}
+
 // The opening question answered yes: the main menu with menu 1 open.
 inline testing::AssertionResult ToMainMenu(Session& s) {
   if (!s.WaitForText("Choice:", kKovTimeout)) return Failed(s, "no opening question");

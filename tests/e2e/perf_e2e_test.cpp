@@ -94,7 +94,7 @@ class PerfE2e : public testing::Test {
   }
   // From the main menu to "Inventory of a Drawer", 40 lines, at its top.
   void ToArticle(Session& s) {
-    for (int i = 0; i < 3; ++i) s.Key("Right");
+    Presses(s, "Right", 3);
     ASSERT_TRUE(s.WaitForText("Inventory of a Drawer", kLong)) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(milliseconds(300)));
     s.Key("Enter");

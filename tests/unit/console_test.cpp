@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "parts_support.h"
 #include "screen/conio.h"
@@ -228,17 +229,63 @@ TEST_F(ConsoleTest, AnUnreadKeyDoesNotStopIdling) {
   EXPECT_EQ(backend().Now(), busy);
 }
 
-TEST_F(ConsoleTest, PendingKeysAreBoundedAndExtendedKeysStayWhole) {
-  for (int i = 0; i < 5000; ++i) {
-    DeliverKey(0);
-    DeliverKey(kScanDown);
+// The key queue, as the PC's keyboard buffer: 15 keys at most, and a
+// moving key that repeats the newest key still waiting is dropped.
+TEST_F(ConsoleTest, KeyQueueKeepsFifteenAndDropsRepeatsOfAWaitingMovingKey) {
+  constexpr int kDown = kScanDown, kUp = kScanUp, kF1 = kScanF1;
+  struct Case {
+    const char* name;
+    std::vector<int> steps;  // a plain code, -scan for an extended key, 0 reads a code
+    std::vector<int> read;   // every code left to read afterwards
+  };
+  const Case cases[] = {
+      // name, keys and reads, the codes then waiting
+      {"fifteen plain keys",
+       {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'},
+       {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'}},
+      {"an extended key counts as one",
+       {-kDown, -kUp, -kDown, -kUp, -kDown, -kUp, -kDown, -kUp, -kDown, -kUp, -kDown, -kUp, -kDown,
+        -kUp, -kDown, -kUp},
+       {0,   kDown, 0,     kUp, 0,   kDown, 0,     kUp, 0,   kDown, 0,     kUp, 0,   kDown, 0,
+        kUp, 0,     kDown, 0,   kUp, 0,     kDown, 0,   kUp, 0,     kDown, 0,   kUp, 0,     kDown}},
+      {"a held arrow waits once", {-kDown, -kDown, -kDown, -kDown}, {0, kDown}},
+      {"a repeat of a key being read stays", {-kDown, 0, -kDown}, {kDown, 0, kDown}},
+      {"an older waiting arrow does not count",
+       {-kDown, -kUp, -kDown},
+       {0, kDown, 0, kUp, 0, kDown}},
+      {"plain keys repeat", {'x', 'x', 'x'}, {'x', 'x', 'x'}},
+      {"other extended keys repeat", {-kF1, -kF1}, {0, kF1, 0, kF1}},
+  };
+  for (const Case& c : cases) {
+    ResetConsole();
+    for (int step : c.steps) {
+      if (step == 0) {
+        getch();
+      } else if (step < 0) {
+        DeliverKey(0);
+        DeliverKey(static_cast<std::uint8_t>(-step));
+      } else {
+        DeliverKey(static_cast<std::uint8_t>(step));
+      }
+    }
+    std::vector<int> read;
+    while (PendingKeys() > 0) read.push_back(getch());
+    EXPECT_EQ(read, c.read) << c.name;
   }
-  EXPECT_LE(PendingKeys(), 4096);
-  EXPECT_EQ(PendingKeys() % 2, 0);
-  for (int i = 0; i < PendingKeys(); i += 2) {
-    ASSERT_EQ(getch(), 0);
-    ASSERT_EQ(getch(), kScanDown);
+}
+
+// A key that arrives in the same poll as a mouse report shows at the next
+// kbhit: a loop that reads the mouse first then sees the report first.
+TEST_F(ConsoleTest, AKeyBehindAMouseReportWaitsForTheNextKbhit) {
+  backend().Mouse(milliseconds(0), 80, 80, 0);
+  backend().Key(milliseconds(0), 'a');
+  EXPECT_FALSE(kbhit());
+  EXPECT_TRUE(kbhit());
+  EXPECT_EQ(getch(), 'a');
+  backend().Key(milliseconds(1), 'b');
+  while (!kbhit()) {
   }
+  EXPECT_EQ(getch(), 'b');
 }
 
 TEST_F(ConsoleTest, SpawnlPassesTheArgumentVector) {
