@@ -292,14 +292,14 @@ TEST_F(DoorTest, ReadsAnArticleAndLeaves) {
   Serve();
   Session& s = Login();
   ASSERT_TRUE(e2e::ToMainMenu(s));
-  for (int i = 0; i < 3; ++i) s.Key("Right");
+  e2e::Presses(s, "Right", 3);
   ASSERT_TRUE(s.WaitForText("Inventory of a Drawer")) << s.Dump();
   ASSERT_TRUE(e2e::Settles(s));
   s.Key("Enter");
   ASSERT_TRUE(e2e::Shows(s, Shown::kArticle));
-  EXPECT_TRUE(s.WaitForRowText(3, "Inventory of a Drawer")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(e2e::TermRow(s, 3), "Inventory of a Drawer")) << s.Dump();
   // Box drawing came through as such: the reader saw a UTF-8 locale.
-  EXPECT_EQ(s.Text(1, 1), "┌") << s.Dump();
+  EXPECT_EQ(s.Text(1, e2e::TermRow(s, 1)), "┌") << s.Dump();
   s.Key("Escape");
   ASSERT_TRUE(e2e::Open(s, 4));
   ASSERT_TRUE(e2e::LeaveToBanner(s));

@@ -122,14 +122,16 @@ TEST(Command, StartsTheReaderFromAnotherFolderAndWritesNothing) {
   o.cwd = elsewhere.path().string();
   Session s(o);
   ASSERT_TRUE(e2e::ToMainMenu(s));
-  for (int i = 0; i < 3; ++i) s.Key("Right");
+  e2e::Presses(s, "Right", 3);
   ASSERT_TRUE(s.WaitForText("Inventory of a Drawer")) << s.Dump();
   ASSERT_TRUE(e2e::Settles(s));
   s.Key("Enter");
   ASSERT_TRUE(e2e::Shows(s, e2e::Shown::kArticle));
-  EXPECT_TRUE(s.WaitForRowText(3, "Inventory of a Drawer")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(e2e::TermRow(s, 3), "Inventory of a Drawer")) << s.Dump();
   s.Key("PgDn");
-  ASSERT_TRUE(s.WaitFor([&] { return s.RowText(3).find("0%") == std::string::npos; })) << s.Dump();
+  ASSERT_TRUE(s.WaitFor([&] {
+    return s.RowText(e2e::TermRow(s, 3)).find("0%") == std::string::npos;
+  })) << s.Dump();
   s.Key("Escape");
   ASSERT_TRUE(e2e::Open(s, 4));
   ASSERT_TRUE(e2e::LeaveToBanner(s));
