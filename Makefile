@@ -21,7 +21,8 @@ CONFIGURE_FUZZ = test -f $(FUZZ)/CMakeCache.txt || $(NEW_TREE) -B $(FUZZ) \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_FUZZ=ON
 
 .PHONY: all issue run test deps-run deps-deb deps-test configure-normal configure-test \
-	build-normal build-san build-fuzz test-normal test-san test-fuzz test-perf \
+	build-normal build-san build-fuzz test-timed-then-rest test-normal test-san \
+	test-soak test-fuzz test-perf \
 	fuzz bench deb clean
 
 all: issue
@@ -51,15 +52,20 @@ configure-test: configure-normal
 	@$(CONFIGURE_SAN)
 	@$(CONFIGURE_FUZZ)
 
-# The three trees side by side, then their tests side by side: the
-# normal tree's (but the soak walk, which the sanitizer tree runs, where it
-# finds the most), the sanitizer tree's (but the build checks, made once
-# in the normal tree) and a few seconds of each fuzzer. The perf suite
-# times and counts, so it runs last, alone, in the optimised tree only.
+# The three trees are built side by side. Then the sanitizer tree's soak
+# walk (where it finds the most) runs beside the rest: first the perf
+# suite, which times and counts and so runs only in the optimised tree and
+# with nothing else but the walk, then the other tests of all three trees
+# side by side (the build checks and the package once, in the normal
+# tree). `make test` fails too when it leaves the work tree changed.
 test: configure-test
+	@git status --porcelain 2>/dev/null > $(BUILD)/status-before || true
 	@$(MAKE) --no-print-directory -j3 --output-sync=target build-normal build-san build-fuzz
-	@$(MAKE) --no-print-directory -j3 --output-sync=target test-normal test-san test-fuzz
-	@$(MAKE) --no-print-directory test-perf
+	@$(MAKE) --no-print-directory -j4 --output-sync=target test-soak test-timed-then-rest
+	@git status --porcelain 2>/dev/null > $(BUILD)/status-after || true
+	@cmp -s $(BUILD)/status-before $(BUILD)/status-after || { \
+	  echo "make test changed the work tree:"; \
+	  diff $(BUILD)/status-before $(BUILD)/status-after; exit 1; }
 
 build-normal:
 	cmake --build $(BUILD) -j$(JOBS)
@@ -70,11 +76,18 @@ build-san:
 build-fuzz:
 	cmake --build $(FUZZ) -j$(JOBS)
 
+test-timed-then-rest:
+	@$(MAKE) --no-print-directory test-perf
+	@$(MAKE) --no-print-directory test-normal test-san test-fuzz
+
 test-normal:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|soak)$$'
 
 test-san:
-	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|build)$$'
+	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|soak|build|deb)$$'
+
+test-soak:
+	cd $(SAN) && ctest --output-on-failure -L '^soak$$'
 
 test-fuzz:
 	cd $(FUZZ) && ctest --output-on-failure -j$(JOBS) -L '^fuzz$$'
