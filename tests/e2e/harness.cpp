@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "screen/vga.h"
+#include "tests/vterm/terminal.h"
 
 extern char** environ;
 
@@ -38,10 +38,6 @@ constexpr Millis kDrainQuiet{20};
 constexpr Millis kDrainTimeout{1000};
 // How long the destructor waits for a killed process group to disappear.
 constexpr Millis kReapTimeout{2000};
-
-// The terminal's default colours: the console's light grey on black.
-constexpr std::uint32_t kVgaDefaultFg = kVgaPalette[7];
-constexpr std::uint32_t kVgaDefaultBg = kVgaPalette[0];
 
 struct KeyBytes {
   std::string_view name;
@@ -123,13 +119,6 @@ std::system_error Errno(const char* what) {
 
 std::uint32_t Pack(const VTermColor& c) {
   return static_cast<std::uint32_t>(c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue);
-}
-
-VTermColor Unpack(std::uint32_t rgb) {
-  VTermColor c;
-  vterm_color_rgb(&c, static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                  static_cast<std::uint8_t>(rgb));
-  return c;
 }
 
 // Colours 16-255 as xterm shows them; libvterm's own cube and grey ramp
@@ -550,24 +539,16 @@ void Session::OpenPty() {
 }
 
 void Session::SetUpEmulator() {
-  vt_.reset(vterm_new(options_.rows, options_.cols));
+  vt::TermSetup setup;
+  setup.altscreen = true;
+  setup.vga_palette = options_.vga_palette;
+  setup.callbacks = &EmulatorCallbacks::kScreen;
+  setup.user = this;
+  vt_.reset(vt::NewTerm(options_.rows, options_.cols, setup).release());
   if (!vt_) throw std::runtime_error("vterm_new failed");
-  vterm_set_utf8(vt_.get(), 1);
   state_ = vterm_obtain_state(vt_.get());
   screen_ = vterm_obtain_screen(vt_.get());
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_set_callbacks(screen_, &EmulatorCallbacks::kScreen, this);
   vterm_output_set_callback(vt_.get(), &EmulatorCallbacks::Output, this);
-  if (options_.vga_palette) {
-    for (int i = 0; i < 16; ++i) {
-      const VTermColor c = Unpack(AnsiColourRgb(i));
-      vterm_state_set_palette_color(state_, i, &c);
-    }
-    const VTermColor fg = Unpack(kVgaDefaultFg);
-    const VTermColor bg = Unpack(kVgaDefaultBg);
-    vterm_state_set_default_colors(state_, &fg, &bg);
-  }
-  vterm_screen_reset(screen_, 1);
 }
 
 void Session::StartChild() {

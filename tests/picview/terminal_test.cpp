@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/picview/harness.h"
+#include "tests/vterm/terminal.h"
 
 namespace kov::picview {
 namespace {
@@ -40,16 +41,14 @@ int OnProp(VTermProp prop, VTermValue* val, void* user) {
 // crashes on long APC strings such as kitty image data.
 Modes ModesAfter(const std::string& output) {
   Modes m;
-  VTerm* vt = vterm_new(24, 80);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* screen = vterm_obtain_screen(vt);
   VTermScreenCallbacks callbacks = {};
   callbacks.settermprop = OnProp;
-  vterm_screen_enable_altscreen(screen, 1);
-  vterm_screen_set_callbacks(screen, &callbacks, &m);
-  vterm_screen_reset(screen, 1);
-  vterm_input_write(vt, output.data(), output.size());
-  vterm_free(vt);
+  vt::TermSetup setup;
+  setup.altscreen = true;
+  setup.callbacks = &callbacks;
+  setup.user = &m;
+  const vt::Term term = vt::NewTerm(24, 80, setup);
+  vterm_input_write(term.get(), output.data(), output.size());
   return m;
 }
 

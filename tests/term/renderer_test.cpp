@@ -8,7 +8,7 @@
 #include <string>
 
 #include "screen/cp437.h"
-#include "tests/term/vterm_screen.h"
+#include "tests/vterm/vterm_screen.h"
 
 namespace kov {
 namespace {

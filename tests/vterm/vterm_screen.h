@@ -1,5 +1,5 @@
-// A libvterm terminal for the renderer tests: feed it the renderer's bytes
-// and read back what a terminal shows.
+// A libvterm terminal to feed bytes into and read back what a terminal
+// shows: characters, colours, the cursor.
 #pragma once
 
 #include <vterm.h>
@@ -7,20 +7,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tests/vterm/terminal.h"
+
 namespace kov {
 
 class VtermScreen {
  public:
-  VtermScreen(int rows, int cols) : vt_(vterm_new(rows, cols)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~VtermScreen() { vterm_free(vt_); }
-  VtermScreen(const VtermScreen&) = delete;
-  VtermScreen& operator=(const VtermScreen&) = delete;
+  VtermScreen(int rows, int cols, const vt::TermSetup& setup = {})
+      : vt_(vt::NewTerm(rows, cols, setup)), screen_(vterm_obtain_screen(vt_.get())) {}
 
-  void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Feed(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
 
   // The character at a 1-based cell, a blank as ' '.
   char32_t Char(int row, int col) const {
@@ -57,11 +53,11 @@ class VtermScreen {
   }
   VTermPos Cursor() const {
     VTermPos p{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &p);
     return p;
   }
 
-  VTerm* vt_;
+  vt::Term vt_;
   VTermScreen* screen_;
 };
 
