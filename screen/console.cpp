@@ -90,9 +90,6 @@ Console& C() {
 NullBackend g_null_backend;
 Backend* g_backend = &g_null_backend;
 
-FILE* g_real_stdout = nullptr;
-FILE* g_console_stdout = nullptr;
-
 TextScreen& S() {
   return C().screen;
 }
@@ -134,11 +131,6 @@ bool ScreenChangedSincePoll() {
     c.serial_at_poll = c.output_serial;
   }
   return !same;
-}
-
-ssize_t CookieWrite(void*, const char* buf, size_t size) {
-  WriteStdout(buf, size);
-  return static_cast<ssize_t>(size);
 }
 
 }  // namespace
@@ -218,6 +210,22 @@ void WriteStdout(const char* bytes, std::size_t n) {
   if (c.pace_until > now + kPaceSlack) g_backend->WaitUntil(c.pace_until - kPaceSlack);
 }
 
+#ifdef __EMSCRIPTEN__
+// The web edition's C library keeps stdout fixed: its backend takes
+// standard output at the file descriptor instead (web/stdout.cpp).
+#else
+namespace {
+
+FILE* g_real_stdout = nullptr;
+FILE* g_console_stdout = nullptr;
+
+ssize_t CookieWrite(void*, const char* buf, size_t size) {
+  WriteStdout(buf, size);
+  return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
 void AttachStdout() {
   if (g_console_stdout) return;
   cookie_io_functions_t io{};
@@ -235,6 +243,7 @@ void DetachStdout() {
   fclose(g_console_stdout);
   g_console_stdout = nullptr;
 }
+#endif
 
 void ResetConsole() {
   C() = Console{};

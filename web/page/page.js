@@ -1,0 +1,233 @@
+// The page around the program: xterm.js as its screen, keyboard, mouse and
+// touch input queued for it, the 4:3 frame fitted to the window, pictures
+// shown over the screen, and a fresh run when the program has ended.
+// The program calls in through the `page` object (web/web_backend.cpp).
+import { Terminal } from './xterm.mjs';
+import createKov from './kov.js';
+
+// The fonts by text mode. Both are stretched so that a row is 1.2 times
+// the font size; the 8x16 font's cell is half as wide as its size, the
+// 8x8 font's as wide.
+const kFonts = {
+  25: { family: 'KovVga', width: 0.5 },
+  50: { family: 'KovBios', width: 1 },
+};
+const kRowPerSize = 1.2;
+const kColumns = 80;
+// Room kept under the frame for the credit line.
+const kCreditHeight = 18;
+// Input pieces kept while the program is busy; more are dropped, as a
+// full keyboard buffer would.
+const kMaxQueued = 256;
+
+const frame = document.getElementById('frame');
+const canvas = document.getElementById('picture');
+const again = document.getElementById('again');
+const encoder = new TextEncoder();
+
+const term = new Terminal({
+  cols: kColumns,
+  rows: 25,
+  fontFamily: kFonts[25].family,
+  fontSize: 16,
+  lineHeight: 1,
+  letterSpacing: 0,
+  scrollback: 0,
+  cursorStyle: 'underline',
+  cursorInactiveStyle: 'underline',
+  cursorBlink: true,
+  screenReaderMode: true,
+  drawBoldTextInBrightColors: false,
+  minimumContrastRatio: 1,
+  macOptionClickForcesSelection: true,
+  theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
+});
+
+// Input for the program, in the pieces the terminal hands over.
+const queue = [];
+let waiting = null;  // the resolve of the program's wait
+let waitTimer = 0;
+let showing = null;  // the end of the picture on show
+
+function wake() {
+  if (!waiting) return;
+  const resolve = waiting;
+  waiting = null;
+  clearTimeout(waitTimer);
+  resolve();
+}
+
+function queueInput(bytes) {
+  if (showing) {
+    showing();  // a key ends the picture and goes no further
+    return;
+  }
+  if (queue.length < kMaxQueued) queue.push(bytes);
+  wake();
+}
+
+term.onData((text) => queueInput(encoder.encode(text)));
+term.onBinary((text) => queueInput(Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff)));
+
+// A zero wait still lets the browser draw and take input: a message to
+// ourselves runs after what is pending, without a timer's clamping.
+const channel = new MessageChannel();
+const yields = [];
+channel.port1.onmessage = () => yields.shift()();
+function yieldOnce(resolve) {
+  yields.push(resolve);
+  channel.port2.postMessage(0);
+}
+
+// The largest 4:3 frame the window holds, with rows of whole pixels.
+function fit() {
+  const rows = term.rows;
+  const font = kFonts[rows];
+  const height = Math.max(1, window.innerHeight - kCreditHeight);
+  const row = Math.max(1, Math.floor(Math.min(height / rows, (window.innerWidth * 3) / 4 / rows)));
+  // A hair under the size, so that the measured row does not round up.
+  const size = (row - 0.01) / kRowPerSize;
+  if (term.options.fontFamily !== font.family) term.options.fontFamily = font.family;
+  if (term.options.fontSize !== size) term.options.fontSize = size;
+  const width = Math.round(kColumns * size * font.width);
+  const tall = row * rows;
+  frame.style.width = `${width}px`;
+  frame.style.height = `${tall}px`;
+  frame.style.left = `${Math.floor((window.innerWidth - width) / 2)}px`;
+  frame.style.top = `${Math.floor((height - tall) / 2)}px`;
+}
+
+// The cell under a point of the window, 1-based, or null outside the frame.
+function cellAt(x, y) {
+  const r = frame.getBoundingClientRect();
+  const col = Math.floor(((x - r.left) / r.width) * kColumns) + 1;
+  const row = Math.floor(((y - r.top) / r.height) * term.rows) + 1;
+  if (col < 1 || col > kColumns || row < 1 || row > term.rows) return null;
+  return { col, row };
+}
+
+// A tap is a click at that cell: the pointer moves there, the left button
+// goes down and up, as SGR mouse reports.
+let touchStart = null;
+frame.addEventListener('touchstart', (e) => {
+  touchStart = e.touches.length === 1 ? { x: e.touches[0].clientX, y: e.touches[0].clientY } : null;
+}, { passive: true });
+frame.addEventListener('touchend', (e) => {
+  const t = e.changedTouches[0];
+  const start = touchStart;
+  touchStart = null;
+  if (!start || !t || Math.hypot(t.clientX - start.x, t.clientY - start.y) > 10) return;
+  e.preventDefault();  // no emulated mouse events after it
+  term.focus();
+  if (showing) {
+    showing();
+    return;
+  }
+  const cell = cellAt(t.clientX, t.clientY);
+  if (!cell) return;
+  const at = `${cell.col};${cell.row}`;
+  queueInput(encoder.encode(`\x1b[<35;${at}M\x1b[<0;${at}M`));
+  queueInput(encoder.encode(`\x1b[<0;${at}m`));
+});
+
+// A click on the picture ends it; the whole click stays with the picture.
+canvas.addEventListener('pointerdown', (e) => e.preventDefault());
+canvas.addEventListener('pointerup', (e) => {
+  e.preventDefault();
+  if (showing) showing();
+});
+
+// The keyboard stays with the screen: a press anywhere else gives it back.
+document.addEventListener('mousedown', (e) => {
+  if (e.target === again || frame.contains(e.target)) return;
+  e.preventDefault();
+  term.focus();
+});
+
+window.addEventListener('resize', fit);
+
+// What the program calls.
+const page = {
+  write(bytes) {
+    term.write(bytes);
+  },
+  mode(rows) {
+    if (rows !== term.rows) term.resize(kColumns, rows);
+    fit();
+  },
+  // The next piece of input into `view`; its size, negative when part of
+  // the piece is left for the next call, 0 when nothing waits.
+  take(view) {
+    if (queue.length === 0) return 0;
+    const piece = queue[0];
+    if (piece.length <= view.length) {
+      view.set(piece);
+      queue.shift();
+      return piece.length;
+    }
+    view.set(piece.subarray(0, view.length));
+    queue[0] = piece.subarray(view.length);
+    return -view.length;
+  },
+  wait(ms) {
+    return new Promise((resolve) => {
+      if (ms === 0) {
+        yieldOnce(resolve);
+      } else if (queue.length > 0) {
+        resolve();
+      } else {
+        waiting = resolve;
+        if (ms > 0) waitTimer = setTimeout(wake, ms);
+      }
+    });
+  },
+  picture(rgba, width, height) {
+    return new Promise((resolve) => {
+      canvas.width = width;
+      canvas.height = height;
+      const image = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);
+      canvas.getContext('2d').putImageData(image, 0, 0);
+      canvas.hidden = false;
+      queue.length = 0;
+      showing = () => {
+        showing = null;
+        canvas.hidden = true;
+        queue.length = 0;
+        resolve();
+      };
+    });
+  },
+  message(text) {
+    console.error(text);
+  },
+  ended() {
+    again.hidden = false;
+    again.focus();
+  },
+};
+
+// One run of the program, from the opening question to the banner.
+function start() {
+  again.hidden = true;
+  queue.length = 0;
+  term.reset();
+  term.focus();
+  createKov({
+    page,
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+  });
+}
+
+again.addEventListener('click', start);
+
+async function open() {
+  await Promise.all(
+    Object.values(kFonts).map((f) => document.fonts.load(`16px ${f.family}`, '\u2588')),
+  );
+  term.open(document.getElementById('terminal'));
+  fit();
+  start();
+}
+
+open();

@@ -1,0 +1,79 @@
+// Serves a folder of static files on 127.0.0.1, as any static web host
+// would: `node serve.mjs DIR [PORT]`. The port is PORT (8000 when not
+// given) or the next free one; 0 takes any free port. Prints the address.
+import { createServer } from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.woff2': 'font/woff2',
+  '.txt': 'text/plain; charset=utf-8',
+  '.png': 'image/png',
+};
+const kTries = 100;
+
+// The file a request names inside `root`, or null when it is outside.
+function fileFor(root, url) {
+  let path;
+  try {
+    path = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+  } catch {
+    return null;
+  }
+  if (path.endsWith('/')) path += 'index.html';
+  const file = normalize(join(root, path));
+  return file === root || file.startsWith(root + sep) ? file : null;
+}
+
+async function handle(root, req, res) {
+  const file = fileFor(root, req.url);
+  if (req.method !== 'GET' && req.method !== 'HEAD') {
+    res.writeHead(405).end();
+    return;
+  }
+  try {
+    if (!file || !(await stat(file)).isFile()) throw new Error('not a file');
+    const body = await readFile(file);
+    res.writeHead(200, {
+      'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
+      'Content-Length': body.length,
+      'Cache-Control': 'no-cache',
+    });
+    res.end(req.method === 'HEAD' ? undefined : body);
+  } catch {
+    res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+  }
+}
+
+// Listens on `port` or the next free one; resolves to the server.
+export function serve(dir, port = 8000) {
+  const root = resolve(dir);
+  return new Promise((done, fail) => {
+    const server = createServer((req, res) => handle(root, req, res));
+    let tries = 0;
+    server.on('error', (err) => {
+      if (err.code === 'EADDRINUSE' && port !== 0 && ++tries < kTries) {
+        server.listen(++port, '127.0.0.1');
+      } else {
+        fail(err);
+      }
+    });
+    server.on('listening', () => done(server));
+    server.listen(port, '127.0.0.1');
+  });
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const [dir, port] = process.argv.slice(2);
+  if (!dir) {
+    console.error('usage: node serve.mjs DIR [PORT]');
+    process.exit(2);
+  }
+  const server = await serve(dir, port === undefined ? 8000 : Number(port));
+  console.log(`kov: serving ${resolve(dir)} at http://127.0.0.1:${server.address().port}/`);
+}

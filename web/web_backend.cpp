@@ -1,0 +1,222 @@
+#include "web/web_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/heap.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "picview/scale.h"
+#include "screen/conio.h"
+#include "screen/pointer.h"
+#include "screen/textscreen.h"
+#include "web/launch.h"
+
+// The page's side of the backend (web/page/kov.js).
+
+// Hands a frame's bytes to the page's terminal.
+EM_JS(void, kov_page_write, (const char* data, int size),
+      { Module.page.write(HEAPU8.slice(data, data + size)); });
+
+// The text mode changed: the page's terminal takes `rows` rows and its font.
+EM_JS(void, kov_page_mode, (int rows), { Module.page.mode(rows); });
+
+// Copies the next piece of the terminal's input into `buf`; returns its
+// size, negative when more of the same piece is left, 0 when none waits.
+EM_JS(int, kov_page_take, (char* buf, int capacity),
+      { return Module.page.take(HEAPU8.subarray(buf, buf + capacity)); });
+
+// Gives the thread back to the browser until input arrives or `ms` pass
+// (never when negative; at once, after the browser's turn, when 0).
+EM_ASYNC_JS(void, kov_page_wait, (double ms), { await Module.page.wait(ms); });
+
+// Shows a picture of w x h RGBA pixels until a key or a click.
+EM_ASYNC_JS(void, kov_page_picture, (const unsigned char* rgba, int w, int h),
+            { await Module.page.picture(HEAPU8.slice(rgba, rgba + w * h * 4), w, h); });
+
+// A line the viewer program would have written to its standard error.
+EM_JS(void, kov_page_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
+
+namespace kov {
+
+namespace {
+
+constexpr Duration kFrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
+// Each way of the blink, as a VGA adapter shows it.
+constexpr Duration kBlinkHalf = std::chrono::milliseconds(267);
+// How long an idle poll may wait when no timer falls due sooner; input
+// ends the wait at once.
+constexpr Duration kIdleWait = std::chrono::milliseconds(40);
+// A program that polls without waiting still lets the browser have the
+// thread this often, so that the page draws and takes input.
+constexpr Duration kYieldEvery = std::chrono::milliseconds(8);
+constexpr Duration kForever = Duration::max();
+// Waits longer than this wait for input alone.
+constexpr Duration kLongWait = std::chrono::hours(1);
+
+// Autowrap off (the last column stays put), cursor off, any-motion mouse
+// reports in SGR form, focus reports.
+constexpr char kEnterScreen[] = "\x1b[?7l\x1b[?25l\x1b[?1003h\x1b[?1006h\x1b[?1004h";
+
+}  // namespace
+
+void WebBackend::Start() {
+  start_ms_ = emscripten_get_now();
+  kov_page_write(kEnterScreen, sizeof kEnterScreen - 1);
+  SetBackend(this);
+}
+
+void WebBackend::Finish() {
+  if (CurrentBackend() != this) return;
+  frame_wanted_ = true;
+  Present(Now());
+  SetBackend(nullptr);
+}
+
+Duration WebBackend::Now() {
+  const double ms = emscripten_get_now() - start_ms_;
+  return Duration(static_cast<Duration::rep>(ms * 1e6));
+}
+
+// Each wait first offers a frame: the program may have drawn since its
+// last wait. The idle wait of a poll does not: its poll has just done so.
+void WebBackend::WaitUntil(Duration until) {
+  frame_wanted_ = true;
+  Run(until, false);
+}
+
+void WebBackend::Poll(bool idle) {
+  const long before = delivered_;
+  frame_wanted_ = true;
+  Run(Now(), false);
+  if (idle && delivered_ == before) Run(Now() + kIdleWait, true);
+}
+
+void WebBackend::WaitForInput() {
+  frame_wanted_ = true;
+  Run(kForever, true);
+}
+
+// The one loop every wait runs: frames when due, input as it comes, until
+// `until` or, with `until_event`, the first event delivered.
+void WebBackend::Run(Duration until, bool until_event) {
+  const long before = delivered_;
+  for (;;) {
+    const Duration now = Now();
+    if (renderer_.HasBlink() && ((now / kBlinkHalf) % 2 == 0) != blink_phase_) {
+      frame_wanted_ = true;
+    }
+    if (frame_wanted_ && now >= next_frame_) Present(now);
+    if (until_event && delivered_ != before) return;
+    Gather(now >= until ? Duration{0} : std::min(until, NextWake(now)) - now);
+    if (Now() >= until) return;
+  }
+}
+
+// The next timer: a frame still to draw, a blink change, the Escape timeout.
+Duration WebBackend::NextWake(Duration now) const {
+  Duration wake = kForever;
+  if (frame_wanted_) wake = next_frame_;
+  if (renderer_.HasBlink()) wake = std::min(wake, (now / kBlinkHalf + 1) * kBlinkHalf);
+  if (auto deadline = decoder_.Deadline()) wake = std::min(wake, *deadline);
+  return std::max(wake, now);
+}
+
+void WebBackend::Present(Duration now) {
+  const TextScreen& s = Screen();
+  if (s.rows != page_rows_) {
+    kov_page_mode(s.rows);
+    page_rows_ = s.rows;
+    renderer_.Invalidate();
+  }
+  blink_phase_ = (now / kBlinkHalf) % 2 == 0;
+  const std::string frame =
+      renderer_.Render(s, CurrentPointer(), blink_phase_, RenderView{1, s.rows, kScreenCols});
+  if (!frame.empty()) {
+    kov_page_write(frame.data(), static_cast<int>(frame.size()));
+    // Only a frame sent holds the next one back, so that the first change
+    // after a quiet spell goes out at once.
+    next_frame_ = now + kFrameInterval;
+  }
+  frame_wanted_ = false;
+}
+
+// Waits up to `timeout` for input (yielding to the browser), then delivers
+// the events of what the page's terminal has sent.
+void WebBackend::Gather(Duration timeout) {
+  if (timeout > Duration{0} || Now() - last_yield_ >= kYieldEvery) {
+    kov_page_wait(timeout >= kLongWait ? -1.0 : static_cast<double>(timeout.count()) / 1e6);
+    last_yield_ = Now();
+  }
+  std::vector<InputEvent> events;
+  char buf[4096];
+  for (int n; (n = kov_page_take(buf, sizeof buf)) != 0;) {
+    const std::string_view bytes(buf, static_cast<std::size_t>(std::abs(n)));
+    auto more = decoder_.Feed(bytes, Now());
+    events.insert(events.end(), more.begin(), more.end());
+    // The page's terminal hands over each key's bytes in one piece, so
+    // nothing can follow a lone Escape: it is the key, at once.
+    if (auto deadline = decoder_.Deadline(); n > 0 && deadline) {
+      auto late = decoder_.Expire(*deadline);
+      events.insert(events.end(), late.begin(), late.end());
+    }
+  }
+  auto late = decoder_.Expire(Now());
+  events.insert(events.end(), late.begin(), late.end());
+  for (const InputEvent& e : events) Deliver(e);
+}
+
+void WebBackend::Deliver(const InputEvent& e) {
+  switch (e.kind) {
+    case InputEvent::Kind::kKey:
+      if (e.extended) DeliverKey(0);
+      DeliverKey(e.code);
+      break;
+    case InputEvent::Kind::kMouse: {
+      const int col = std::clamp(e.col, 1, kScreenCols);
+      const int row = std::clamp(e.row, 1, Screen().rows);
+      DeliverMouse(8 * (col - 1), 8 * (row - 1), e.buttons);
+      frame_wanted_ = true;  // the pointer moves
+      break;
+    }
+    case InputEvent::Kind::kFocusLost:
+      DeliverFocusLost();
+      break;
+  }
+  ++delivered_;
+}
+
+int WebBackend::Spawn(const char* path, const char* const argv[]) {
+  frame_wanted_ = true;
+  Present(Now());
+  auto show = [this](const picview::Picture& picture, const picview::ViewerOptions& options) {
+    const std::vector<std::uint8_t> rgb = picview::ComposeScreen(picture, options.mode);
+    std::vector<unsigned char> rgba(rgb.size() / 3 * 4, 255);
+    for (std::size_t i = 0, o = 0; i < rgb.size(); i += 3, o += 4) {
+      std::copy_n(&rgb[i], 3, &rgba[o]);
+    }
+    kov_page_picture(rgba.data(), options.mode.width, options.mode.height);
+    // What was pending when the picture went belongs to no one now.
+    decoder_.Reset();
+    frame_wanted_ = true;
+    return kViewerShown;
+  };
+  auto message = [](const std::string& line) { kov_page_message(line.c_str()); };
+  return LaunchViewer(path, argv, show, message);
+}
+
+std::uint32_t WebBackend::FreeMemory(bool far_heap) {
+  const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const std::uint64_t max = emscripten_get_heap_max();
+  const std::uint64_t unclaimed = max > top ? max - top : 0;
+  const std::uint64_t avail = unclaimed + static_cast<std::uint64_t>(mallinfo().fordblks);
+  const std::uint64_t limit = far_heap ? 0xFFFFFFFFu : 0xFFFFu;
+  return static_cast<std::uint32_t>(std::min(avail, limit));
+}
+
+}  // namespace kov
