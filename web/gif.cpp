@@ -53,18 +53,16 @@ class Bytes {
   std::size_t pos_ = 0;
 };
 
-// The LZW codes of an image, read across its data sub-blocks, low bit first.
+// The LZW codes of an image, read across its data sub-blocks, low bit
+// first. A sub-block is taken whole when its first byte is needed.
 class CodeReader {
  public:
   explicit CodeReader(Bytes& in) : in_(in) {}
 
   int Read(int bits) {
     while (have_ < bits && !in_.error) {
-      if (left_ == 0 && (left_ = in_.Byte()) == 0) {
-        in_.Fail(kTruncated);  // the data ended before the image
-        break;
-      }
-      acc_ |= std::uint32_t{in_.Byte()} << have_;
+      if (left_ == 0 && !NextBlock()) break;
+      acc_ |= std::uint32_t{*block_++} << have_;
       have_ += 8;
       --left_;
     }
@@ -74,62 +72,121 @@ class CodeReader {
     return code;
   }
 
-  // Skips what is left of the data, up to the empty block that ends it.
+  // Skips the sub-blocks after the current one, up to the empty one that
+  // ends the data.
   void SkipRest() {
-    in_.Take(static_cast<std::size_t>(left_));
     for (int n; !in_.error && (n = in_.Byte()) != 0;) in_.Take(static_cast<std::size_t>(n));
   }
 
  private:
+  bool NextBlock() {
+    left_ = in_.Byte();
+    // The end code comes before the empty sub-block that ends the data.
+    if (left_ == 0) return in_.Fail(kDefect), false;
+    block_ = in_.Take(static_cast<std::size_t>(left_));
+    return block_ != nullptr;
+  }
+
   Bytes& in_;
+  const std::uint8_t* block_ = nullptr;
   int left_ = 0;  // bytes still in the current sub-block
   std::uint32_t acc_ = 0;
   int have_ = 0;
 };
 
+// The LZW table as giflib keeps it. Its decoder is lenient in ways the
+// viewer's pictures are read with, so they are kept: a code that is not
+// defined yet stands for its prefix chain's first pixel, and a new entry
+// is made only where none is.
+class Lzw {
+ public:
+  explicit Lzw(int min_bits) : clear_(1 << min_bits), min_bits_(min_bits) { Clear(); }
+
+  // Decodes `count` pixels.
+  std::vector<std::uint8_t> Decode(Bytes& in, std::size_t count) {
+    std::vector<std::uint8_t> out;
+    out.reserve(count);
+    CodeReader codes(in);
+    while (out.size() < count && !in.error) {
+      const int code = ReadCode(codes);
+      if (in.error) break;
+      if (code == clear_ + 1) {
+        in.Fail(kDefect);  // the end code before the last pixel
+      } else if (code == clear_) {
+        Clear();
+      } else if (!Expand(code, in, out, count)) {
+        break;
+      }
+    }
+    codes.SkipRest();
+    return out;
+  }
+
+ private:
+  static constexpr int kNone = kMaxCodes + 2;
+
+  void Clear() {
+    prefix_.fill(kNone);
+    running_ = clear_ + 2;
+    bits_ = min_bits_ + 1;
+    last_ = kNone;
+  }
+
+  // A code, and the code size grown once the table needs it.
+  int ReadCode(CodeReader& codes) {
+    const int code = codes.Read(bits_);
+    if (running_ < kMaxCodes + 1 && ++running_ > (1 << bits_) && bits_ < kMaxCodeBits) ++bits_;
+    return code;
+  }
+
+  // The first pixel of the string a code stands for, as far as it is known.
+  int FirstOf(int code) const {
+    for (int i = 0; code > clear_ && i++ <= kMaxCodes - 1;) {
+      if (code >= kMaxCodes) return kNone;
+      code = prefix_[std::size_t(code)];
+    }
+    return code;
+  }
+
+  bool Expand(int code, Bytes& in, std::vector<std::uint8_t>& out, std::size_t count) {
+    const int entry = running_ - 2;
+    if (code < clear_) {
+      out.push_back(static_cast<std::uint8_t>(code));
+    } else {
+      int depth = 0, c = code;
+      if (prefix_[std::size_t(code)] == kNone) {
+        c = last_;
+        const int first = FirstOf(code == entry ? last_ : code);
+        suffix_[std::size_t(entry)] = stack_[depth++] = static_cast<std::uint8_t>(first);
+      }
+      while (depth < kMaxCodes - 1 && c > clear_ && c < kMaxCodes) {
+        stack_[std::size_t(depth++)] = suffix_[std::size_t(c)];
+        c = prefix_[std::size_t(c)];
+      }
+      if (depth >= kMaxCodes - 1 || c >= kMaxCodes) return in.Fail(kDefect), false;
+      stack_[std::size_t(depth++)] = static_cast<std::uint8_t>(c);
+      while (depth > 0 && out.size() < count) out.push_back(stack_[std::size_t(--depth)]);
+    }
+    if (last_ != kNone && entry < kMaxCodes && prefix_[std::size_t(entry)] == kNone) {
+      prefix_[std::size_t(entry)] = last_;
+      suffix_[std::size_t(entry)] =
+          static_cast<std::uint8_t>(FirstOf(code == entry ? last_ : code));
+    }
+    last_ = code;
+    return true;
+  }
+
+  const int clear_, min_bits_;
+  std::array<int, kMaxCodes> prefix_{};
+  std::array<std::uint8_t, kMaxCodes> suffix_{};
+  std::array<std::uint8_t, kMaxCodes> stack_{};
+  int running_ = 0, bits_ = 0, last_ = kNone;
+};
+
 // Decodes `count` pixels of LZW data with `min_bits` as the first code size.
 std::vector<std::uint8_t> Decompress(Bytes& in, int min_bits, std::size_t count) {
-  std::vector<std::uint8_t> out;
-  if (min_bits > 8) return in.Fail(kDefect), out;
-  const int clear = 1 << min_bits, end = clear + 1;
-  std::array<std::uint16_t, kMaxCodes> prefix{};
-  std::array<std::uint8_t, kMaxCodes> suffix{}, first{};
-  for (int c = 0; c < clear; ++c) suffix[c] = first[c] = static_cast<std::uint8_t>(c);
-  std::array<std::uint8_t, kMaxCodes + 1> stack{};
-  out.reserve(count);
-  CodeReader codes(in);
-  int bits = min_bits + 1, next = clear + 2, prev = -1;
-  while (out.size() < count && !in.error) {
-    const int code = codes.Read(bits);
-    if (in.error) break;
-    if (code == clear) {
-      bits = min_bits + 1, next = clear + 2, prev = -1;
-      continue;
-    }
-    // The end code before the last pixel, or a code not defined yet (only
-    // the one about to be defined may come, and only after another).
-    if (code == end || (code > end && (prev < 0 || code > next))) {
-      in.Fail(kDefect);
-      break;
-    }
-    int depth = 0, c = code;
-    if (code == next) {
-      stack[depth++] = first[prev];
-      c = prev;
-    }
-    for (; c > end; c = prefix[c]) stack[depth++] = suffix[c];
-    stack[depth++] = static_cast<std::uint8_t>(c);
-    while (depth > 0 && out.size() < count) out.push_back(stack[--depth]);
-    if (prev >= 0 && next < kMaxCodes) {
-      prefix[next] = static_cast<std::uint16_t>(prev);
-      suffix[next] = code == next ? first[prev] : first[code];
-      first[next] = first[prev];
-      if (++next == 1 << bits && bits < kMaxCodeBits) ++bits;
-    }
-    prev = code;
-  }
-  codes.SkipRest();
-  return out;
+  if (min_bits > 8) return in.Fail(kDefect), std::vector<std::uint8_t>{};
+  return Lzw(min_bits).Decode(in, count);
 }
 
 struct Palette {
@@ -198,7 +255,7 @@ void ReadExtension(Bytes& in, int& transparent) {
     const int n = in.Byte();
     if (n == 0) return;
     const std::uint8_t* block = in.Take(static_cast<std::size_t>(n));
-    if (block && first && label == 0xF9 && n >= 4) transparent = (block[0] & 1) ? block[3] : -1;
+    if (block && first && label == 0xF9 && n == 4) transparent = (block[0] & 1) ? block[3] : -1;
   }
 }
 
