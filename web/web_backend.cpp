@@ -13,6 +13,7 @@
 
 #include "picview/scale.h"
 #include "screen/conio.h"
+#include "screen/mouse_driver.h"
 #include "screen/pointer.h"
 #include "screen/textscreen.h"
 #include "web/launch.h"
@@ -49,9 +50,11 @@ namespace {
 constexpr Duration kFrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
 // Each way of the blink, as a VGA adapter shows it.
 constexpr Duration kBlinkHalf = std::chrono::milliseconds(267);
-// How long an idle poll may wait when no timer falls due sooner; input
-// ends the wait at once.
-constexpr Duration kIdleWait = std::chrono::milliseconds(40);
+// How long an idle poll may wait when no timer falls due sooner. Input
+// ends the wait at once, and nothing else changes what an idle loop sees;
+// a wakeup costs the page far more than a process on a terminal (the
+// stack unwound and rewound, a task of the browser's), so the wait is long.
+constexpr Duration kIdleWait = std::chrono::milliseconds(500);
 // A program that polls without waiting still lets the browser have the
 // thread this often, so that the page draws and takes input.
 constexpr Duration kYieldEvery = std::chrono::milliseconds(8);

@@ -79,16 +79,30 @@ function yieldOnce(resolve) {
   channel.port2.postMessage(0);
 }
 
-// The largest 4:3 frame the window holds, with rows of whole pixels.
+// A font's line as the terminal measures it: ascent and descent as the
+// browser rounds them, in device pixels.
+const measure = new OffscreenCanvas(1, 1).getContext('2d');
+function lineHeightOf(family, size) {
+  measure.font = `${size}px ${family}`;
+  const m = measure.measureText('W');
+  return Math.ceil((m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) * window.devicePixelRatio);
+}
+
+// The largest 4:3 frame the window holds, with rows of whole pixels. The
+// font is as large as a row takes; the browser rounds its ascent and
+// descent apart, so the terminal's line height makes up the rest.
 function fit() {
   const rows = term.rows;
   const font = kFonts[rows];
+  const dpr = window.devicePixelRatio;
   const height = Math.max(1, window.innerHeight - kCreditHeight);
   const row = Math.max(1, Math.floor(Math.min(height / rows, (window.innerWidth * 3) / 4 / rows)));
-  // A hair under the size, so that the measured row does not round up.
-  const size = (row - 0.01) / kRowPerSize;
-  if (term.options.fontFamily !== font.family) term.options.fontFamily = font.family;
-  if (term.options.fontSize !== size) term.options.fontSize = size;
+  let size = row / kRowPerSize;
+  let line = lineHeightOf(font.family, size);
+  while (line > row * dpr && size > 1) line = lineHeightOf(font.family, (size -= 0.05));
+  term.options.fontFamily = font.family;
+  term.options.fontSize = size;
+  term.options.lineHeight = Math.max(1, (row * dpr + 0.5) / line);
   const width = Math.round(kColumns * size * font.width);
   const tall = row * rows;
   frame.style.width = `${width}px`;
