@@ -1,0 +1,217 @@
+// The web page as a reader uses it: keys, mouse and touch in a real
+// browser, the screen read from the accessibility tree.
+import assert from 'node:assert/strict';
+
+import { pageTest, sleep } from './browser.mjs';
+
+const kBanner = ['\u00b7 VANTORLIX Magazine Seven \u00b7 QTZ \u00b7',
+  "\u00b7 Lookin' both ways before we shaka! \u00b7"];
+
+// What the page itself shows: the picture canvas and the Read again button.
+function pageState(kov) {
+  return kov.page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const again = document.getElementById('again');
+    return {
+      picture: !canvas.hidden,
+      again: !again.hidden,
+      focused: document.activeElement?.id || document.activeElement?.className || '',
+    };
+  });
+}
+
+async function waitForPage(kov, what, check) {
+  for (const end = Date.now() + 10000; ;) {
+    const state = await pageState(kov);
+    if (check(state)) return state;
+    if (Date.now() > end) throw new Error(`no ${what}: ${JSON.stringify(state)}`);
+    await sleep(20);
+  }
+}
+
+// The picture on show: its own size, the 4:3 box it is drawn in, and
+// whether any of its pixels is not black.
+function pictureShown(kov) {
+  return kov.page.$eval('#picture', (c) => {
+    const r = c.getBoundingClientRect();
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let lit = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i] | data[i + 1] | data[i + 2]) ++lit;
+    return { width: c.width, height: c.height, boxWidth: r.width, boxHeight: r.height, lit };
+  });
+}
+
+function assertPicture(p, width, height) {
+  assert.equal(p.width, width);
+  assert.equal(p.height, height);
+  assert.ok(p.lit > (width * height) / 2, `only ${p.lit} pixels not black`);
+  assert.ok(Math.abs(p.boxWidth / p.boxHeight - 4 / 3) < 0.01, `box ${p.boxWidth}x${p.boxHeight}`);
+}
+
+// Escape, no closing picture, a key on the closing screen: the banner.
+async function toBanner(kov) {
+  await kov.key('Escape');
+  await kov.waitForText('Choice :');
+  await kov.type('n');
+  await kov.waitForText('Press any key to continue!');
+  await kov.type('x');
+  await kov.waitForRowText(2, kBanner[1]);
+}
+
+pageTest('the opening question has the keyboard; n ends, the screen stays, Read again restarts', async (kov) => {
+  assert.match((await pageState(kov)).focused, /xterm-helper-textarea/);
+  await kov.type('q');  // not an answer: dropped
+  await kov.type('n');
+  await kov.waitForRowText(21, 'Choice: N');
+  const state = await waitForPage(kov, 'Read again', (s) => s.again);
+  assert.equal(state.focused, 'again');
+  await kov.key('Enter');
+  await kov.waitFor('a fresh opening question', (rows) =>
+    rows.some((r) => r.includes('Choice:')) && !rows.some((r) => r.includes('Choice: N')));
+  assert.equal((await pageState(kov)).again, false);
+  // Nothing was stored.
+  assert.deepEqual(await kov.page.evaluate(() => [localStorage.length, document.cookie]), [0, '']);
+  assert.deepEqual(kov.errors, []);
+});
+
+pageTest('yes opens the main menu; arrows, hover and a click on a caption choose', async (kov) => {
+  await kov.toMainMenu();
+  assert.equal((await kov.rows()).length, 50);
+  assert.match(await kov.row(49), /Info.*Art.*Lit\u00b71.*Lit\u00b77/u);
+  await kov.key('ArrowRight');
+  await kov.waitForText('Notes on the Pictures');
+  await kov.key('ArrowLeft');
+  await kov.key('ArrowLeft');
+  await kov.waitForText('Last Page');
+  // A click on the caption of menu 4.
+  const caption = await kov.find('Lit\u00b72');
+  assert.equal(caption.row, 49);
+  await kov.click(caption.col + 1, 49);
+  await kov.waitForText('Inventory of a Drawer');
+  // Hover makes the second title current; Enter opens it.
+  const title = await kov.find('Lighthouse, Off Season');
+  await kov.hover(title.col + 2, title.row);
+  await sleep(200);
+  await kov.key('Enter');
+  await kov.waitForRowText(3, 'Lighthouse, Off Season');
+  await kov.key('Escape');
+  await kov.waitForRowText(49, 'Info');
+  await toBanner(kov);
+});
+
+pageTest('an article scrolls with keys to 100% and closes with Escape', async (kov) => {
+  await kov.toMainMenu();
+  for (let i = 0; i < 3; ++i) await kov.key('ArrowRight');
+  await kov.waitForText('Inventory of a Drawer');
+  await kov.key('Enter');
+  await kov.waitForRowText(3, 'Inventory of a Drawer');
+  assert.match(await kov.row(3), / 0%/);
+  await kov.key('PageDown');
+  await kov.waitFor('a part read', (rows) => / [1-9]\d%/.test(rows[2]));
+  await kov.key('End');
+  await kov.waitForRowText(3, '100%');
+  // The keys went to the program: the page itself never scrolled.
+  assert.equal(await kov.page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop), 0);
+  await kov.key('Escape');
+  await kov.waitForRowText(49, 'Info');
+  await kov.waitForText('Inventory of a Drawer');
+});
+
+pageTest('an art page builds up over time; a key ends it, another returns', async (kov) => {
+  await kov.toMainMenu();
+  // The accessibility tree follows the screen at most once a second, so the
+  // build-up is watched on the drawn rows.
+  const ink = async () => (await kov.drawnText()).replace(/\s/g, '').length;
+  const play = async (stopEarly) => {
+    await kov.key('Enter');  // the first information page
+    const counts = [];
+    let typed = false;
+    for (const end = Date.now() + 10000; Date.now() < end; await sleep(15)) {
+      const text = await kov.drawnText();
+      if (text.includes('PRESS A KEY')) break;
+      const n = await ink();
+      if (n > 0 && n !== counts.at(-1)) counts.push(n);
+      if (stopEarly && n > 0 && !typed) {
+        typed = true;
+        await kov.type(' ');
+      }
+    }
+    await kov.waitForRowText(25, 'PRESS A KEY');
+    await kov.waitQuiet(1100);
+    const final = (await kov.rows()).join('').replace(/\s/g, '').length;
+    await kov.type(' ');
+    await kov.waitForRowText(49, 'Info');
+    return { counts, final };
+  };
+  const whole = await play(false);
+  assert.ok(whole.counts.length >= 3, `drawn in ${whole.counts.length} steps: ${whole.counts}`);
+  const stopped = await play(true);
+  assert.ok(stopped.final < whole.final, `stopped at ${stopped.final} of ${whole.final} cells`);
+});
+
+pageTest('the picture entry shows the picture on a 4:3 frame until a key', async (kov) => {
+  await kov.toMainMenu();
+  await kov.key('ArrowRight');
+  await kov.waitForText('Salt Lake at Dusk');
+  await kov.key('Enter');
+  await waitForPage(kov, 'the picture', (s) => s.picture);
+  assertPicture(await pictureShown(kov), 320, 200);
+  await kov.type('x');
+  await waitForPage(kov, 'the picture gone', (s) => !s.picture);
+  await kov.waitForRowText(49, 'Info');
+  await kov.waitForText('Salt Lake at Dusk');
+  // Once more, ended with a click this time.
+  await kov.key('Enter');
+  await waitForPage(kov, 'the picture', (s) => s.picture);
+  await kov.click(40, 25);
+  await waitForPage(kov, 'the picture gone', (s) => !s.picture);
+  await kov.waitForRowText(49, 'Info');
+});
+
+pageTest('Escape: the closing picture, the closing screen and the banner', async (kov) => {
+  await kov.toMainMenu();
+  await kov.key('Escape');
+  await kov.waitForText('Choice :');
+  await kov.type('y');
+  await waitForPage(kov, 'the closing picture', (s) => s.picture);
+  assertPicture(await pictureShown(kov), 640, 480);
+  await kov.type('x');
+  await kov.waitForText('Press any key to continue!');
+  await kov.type('x');
+  await kov.waitForRowText(2, kBanner[1]);
+  assert.equal(await kov.row(1), kBanner[0].padEnd(80));
+  await waitForPage(kov, 'Read again', (s) => s.again);
+  await kov.page.click('#again');
+  await kov.waitForText('Choice:');
+  await kov.toMainMenu();
+});
+
+pageTest('a tap is a click at that cell', async (kov) => {
+  await kov.page.setViewport({ width: 1280, height: 720, hasTouch: true });
+  await kov.openPage();
+  await kov.toMainMenu();
+  const caption = await kov.find('Lit\u00b72');
+  const p = await kov.cellPoint(caption.col + 1, 49);
+  await kov.page.touchscreen.tap(p.x, p.y);
+  await kov.waitForText('Inventory of a Drawer');
+}, { opening: false });
+
+pageTest('the frame keeps 4:3 and fills the window, in both modes and after a resize', async (kov) => {
+  const sizes = [];
+  const check = async (viewport) => {
+    const f = await kov.frame();
+    assert.ok(Math.abs(f.width / f.height - 4 / 3) < 0.01, `frame ${f.width}x${f.height}`);
+    const fill = Math.max(f.width / viewport.width, f.height / (viewport.height - 18));
+    assert.ok(fill > 0.95, `frame ${f.width}x${f.height} in ${viewport.width}x${viewport.height}`);
+    assert.ok(f.left >= 0 && f.top >= 0 && f.left + f.width <= viewport.width + 1);
+    sizes.push(f);
+  };
+  await check({ width: 1280, height: 720 });
+  await kov.toMainMenu();
+  await check({ width: 1280, height: 720 });
+  const tall = { width: 700, height: 900 };
+  await kov.page.setViewport(tall);
+  await sleep(300);
+  await check(tall);
+  assert.equal(await kov.row(49).then((r) => r.includes('Info')), true);
+});
