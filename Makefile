@@ -1,7 +1,8 @@
 # kov: `make` builds the issue folder, `make run` starts the reader in it,
 # `make test` builds the normal, the sanitizer and the fuzzing trees and
 # runs every test; `make bench` and `make fuzz` are the long runs; `make
-# deb` builds the Debian package in build/.
+# deb` builds the Debian package in build/; `make web` builds the web
+# edition, build/web/, and `make web-run` serves it.
 # tools/packages.txt lists what each needs; tools/setup-deps.sh installs it.
 BUILD := build
 SAN   := build-san
@@ -20,10 +21,16 @@ CONFIGURE_SAN = test -f $(SAN)/CMakeCache.txt || $(NEW_TREE) -B $(SAN) \
 CONFIGURE_FUZZ = test -f $(FUZZ)/CMakeCache.txt || $(NEW_TREE) -B $(FUZZ) \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_FUZZ=ON
 
+# The npm packages of a folder by its lockfile (xterm.js for the page,
+# puppeteer-core for the browser tests), again only when the lockfile is
+# newer than what `npm ci` installed. Nothing downloads a browser.
+NPM_CI = test $(1)/node_modules/.package-lock.json -nt $(1)/package-lock.json || \
+	(cd $(1) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund)
+
 .PHONY: all issue run test deps-run deps-deb deps-test configure-normal configure-test \
 	build-normal build-san build-fuzz test-timed-then-rest test-normal test-san \
 	test-soak test-fuzz test-perf \
-	fuzz bench deb clean
+	fuzz bench deb web web-run clean
 
 all: issue
 
@@ -35,6 +42,9 @@ deps-deb:
 
 deps-test:
 	@$(SETUP) run test deb
+	@command -v npm >/dev/null || $(SETUP) npm
+	@$(call NPM_CI,web)
+	@$(call NPM_CI,tests/web)
 
 # The reader, the picture viewer, the data file and the pictures only.
 issue: deps-run
@@ -43,6 +53,14 @@ issue: deps-run
 
 run: issue
 	cd $(BUILD)/issue && ./kov
+
+# The web edition: a folder of static files for any web server.
+web: configure-normal
+	cmake --build $(BUILD) -j$(JOBS) --target web
+
+# Served on 127.0.0.1, port 8000 or the next free one.
+web-run: web
+	node web/serve.mjs $(BUILD)/web 8000
 
 configure-normal: deps-test
 	@$(call CONFIGURE_BUILD,ON)
