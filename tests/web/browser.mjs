@@ -3,7 +3,7 @@
 // screen read back from the page's accessibility tree, as a screen reader
 // reads it. Each test gets a fresh browser; a failing one leaves a
 // screenshot beside the test log.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -29,6 +29,20 @@ const kFlags = [
 ];
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The entry titles by entry number, from the issue's own list.
+const kTitles = new Map(
+  readFileSync(new URL('../../issue/titles.txt', import.meta.url), 'latin1')
+    .split('\n')
+    .map((line) => line.match(/^(\d+)\t(.*)$/))
+    .filter(Boolean)
+    .map((m) => [Number(m[1]), m[2]]),
+);
+export function title(entry) {
+  const t = kTitles.get(entry);
+  if (!t) throw new Error(`no title for entry ${entry} in issue/titles.txt`);
+  return t;
+}
 
 // A test of the page: `body` gets a Kov for a page already at the opening
 // question (unless `opening: false`).

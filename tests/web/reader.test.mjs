@@ -2,7 +2,15 @@
 // browser, the screen read from the accessibility tree.
 import assert from 'node:assert/strict';
 
-import { pageTest, sleep } from './browser.mjs';
+import { pageTest, sleep, title } from './browser.mjs';
+
+// Entries by number: the pictures' note, the last menu's last entry, the
+// first two of menu 4, and the picture.
+const kNote = title(5);
+const kLast = title(47);
+const kLit2First = title(12);
+const kLit2Second = title(13);
+const kPicture = title(4);
 
 const kBanner = ['\u00b7 VANTORLIX Magazine Seven \u00b7 QTZ \u00b7',
   "\u00b7 Lookin' both ways before we shaka! \u00b7"];
@@ -79,21 +87,22 @@ pageTest('yes opens the main menu; arrows, hover and a click on a caption choose
   assert.equal((await kov.rows()).length, 50);
   assert.match(await kov.row(49), /Info.*Art.*Lit\u00b71.*Lit\u00b77/u);
   await kov.key('ArrowRight');
-  await kov.waitForText('Notes on the Pictures');
+  await kov.waitForText(kNote);
   await kov.key('ArrowLeft');
   await kov.key('ArrowLeft');
-  await kov.waitForText('Last Page');
+  await kov.waitForText(kLast);
   // A click on the caption of menu 4.
   const caption = await kov.find('Lit\u00b72');
   assert.equal(caption.row, 49);
   await kov.click(caption.col + 1, 49);
-  await kov.waitForText('Inventory of a Drawer');
+  await kov.waitForText(kLit2First);
   // Hover makes the second title current; Enter opens it.
-  const title = await kov.find('Lighthouse, Off Season');
-  await kov.hover(title.col + 2, title.row);
+  await kov.waitForText(kLit2Second);
+  const second = await kov.find(kLit2Second);
+  await kov.hover(second.col + 2, second.row);
   await sleep(200);
   await kov.key('Enter');
-  await kov.waitForRowText(3, 'Lighthouse, Off Season');
+  await kov.waitForRowText(3, kLit2Second);
   await kov.key('Escape');
   await kov.waitForRowText(49, 'Info');
   await toBanner(kov);
@@ -102,9 +111,9 @@ pageTest('yes opens the main menu; arrows, hover and a click on a caption choose
 pageTest('an article scrolls with keys to 100% and closes with Escape', async (kov) => {
   await kov.toMainMenu();
   for (let i = 0; i < 3; ++i) await kov.key('ArrowRight');
-  await kov.waitForText('Inventory of a Drawer');
+  await kov.waitForText(kLit2First);
   await kov.key('Enter');
-  await kov.waitForRowText(3, 'Inventory of a Drawer');
+  await kov.waitForRowText(3, kLit2First);
   assert.match(await kov.row(3), / 0%/);
   await kov.key('PageDown');
   await kov.waitFor('a part read', (rows) => / [1-9]\d%/.test(rows[2]));
@@ -114,7 +123,7 @@ pageTest('an article scrolls with keys to 100% and closes with Escape', async (k
   assert.equal(await kov.page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop), 0);
   await kov.key('Escape');
   await kov.waitForRowText(49, 'Info');
-  await kov.waitForText('Inventory of a Drawer');
+  await kov.waitForText(kLit2First);
 });
 
 pageTest('an art page builds up over time; a key ends it, another returns', async (kov) => {
@@ -152,14 +161,14 @@ pageTest('an art page builds up over time; a key ends it, another returns', asyn
 pageTest('the picture entry shows the picture on a 4:3 frame until a key', async (kov) => {
   await kov.toMainMenu();
   await kov.key('ArrowRight');
-  await kov.waitForText('Salt Lake at Dusk');
+  await kov.waitForText(kPicture);
   await kov.key('Enter');
   await waitForPage(kov, 'the picture', (s) => s.picture);
   assertPicture(await pictureShown(kov), 320, 200);
   await kov.type('x');
   await waitForPage(kov, 'the picture gone', (s) => !s.picture);
   await kov.waitForRowText(49, 'Info');
-  await kov.waitForText('Salt Lake at Dusk');
+  await kov.waitForText(kPicture);
   // Once more, ended with a click this time.
   await kov.key('Enter');
   await waitForPage(kov, 'the picture', (s) => s.picture);
@@ -193,7 +202,7 @@ pageTest('a tap is a click at that cell', async (kov) => {
   const caption = await kov.find('Lit\u00b72');
   const p = await kov.cellPoint(caption.col + 1, 49);
   await kov.page.touchscreen.tap(p.x, p.y);
-  await kov.waitForText('Inventory of a Drawer');
+  await kov.waitForText(kLit2First);
 }, { opening: false });
 
 pageTest('the frame keeps 4:3 and fills the window, in both modes and after a resize', async (kov) => {
