@@ -11,6 +11,17 @@ const kLast = title(47);
 const kLit2First = title(12);
 const kLit2Second = title(13);
 const kPicture = title(4);
+// The first entry of each menu.
+const kMenuFirst = [1, 4, 6, 12, 18, 24, 30, 36, 42];
+
+// Right to menu `menu`, a key at a time: a key that comes while the same
+// one still waits unread is dropped, as a held key must not run on.
+async function rightTo(kov, menu) {
+  for (let m = 2; m <= menu; ++m) {
+    await kov.key('ArrowRight');
+    await kov.waitForText(title(kMenuFirst[m - 1]));
+  }
+}
 
 const kBanner = ['\u00b7 VANTORLIX Magazine Seven \u00b7 QTZ \u00b7',
   "\u00b7 Lookin' both ways before we shaka! \u00b7"];
@@ -89,6 +100,7 @@ pageTest('yes opens the main menu; arrows, hover and a click on a caption choose
   await kov.key('ArrowRight');
   await kov.waitForText(kNote);
   await kov.key('ArrowLeft');
+  await kov.waitForText(title(1));
   await kov.key('ArrowLeft');
   await kov.waitForText(kLast);
   // A click on the caption of menu 4.
@@ -110,8 +122,7 @@ pageTest('yes opens the main menu; arrows, hover and a click on a caption choose
 
 pageTest('an article scrolls with keys to 100% and closes with Escape', async (kov) => {
   await kov.toMainMenu();
-  for (let i = 0; i < 3; ++i) await kov.key('ArrowRight');
-  await kov.waitForText(kLit2First);
+  await rightTo(kov, 4);
   await kov.key('Enter');
   await kov.waitForRowText(3, kLit2First);
   assert.match(await kov.row(3), / 0%/);
