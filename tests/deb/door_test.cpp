@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -139,6 +140,11 @@ class Sshd {
  public:
   explicit Sshd(const DoorSite& site) : site_(site) {
     const std::string log = (site.dir() / "sshd.log").string();
+    // The fixture made the privilege separation folder if it was missing;
+    // another build tree's clean-up may have taken it away since.
+    if (getuid() == 0 && mkdir("/run/sshd", 0755) == 0) {
+      WriteFile("/run/sshd/.made-by-kov-tests", "");
+    }
     pid_ = fork();
     if (pid_ == 0) {
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
