@@ -78,6 +78,8 @@ void Keyboard() {
     done = 1;
   } else if (ch == kKeySpace || ch == kKeyEnter) {
     RunCurrentEntry();
+  } else if (ch == kKeyCtrlL) {
+    kov::Repaint();  // after foreign output: a wall message, a stray job
   } else if (ch == 0) {
     ExtendedKey(getch());
   }

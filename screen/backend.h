@@ -39,6 +39,11 @@ class Backend {
 
   // Free memory in bytes (far heap, near heap), clamped to 32 bits.
   virtual std::uint32_t FreeMemory(bool far_heap) = 0;
+
+  // The next frame is drawn whole, whatever the display is thought to
+  // show (Ctrl-L after foreign output). A backend that draws every frame
+  // whole has nothing to do.
+  virtual void Repaint() {}
 };
 
 // Installs the backend the console runs on (not owned). Null detaches.

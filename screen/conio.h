@@ -70,6 +70,9 @@ int PendingKeys();
 // reads the mouse and then the keyboard handles the mouse first.
 void NoteMouseReport();
 
+// The whole screen drawn again on the display at the next frame.
+void Repaint();
+
 // Gathers input from the backend as kbhit does (the mouse status reads
 // call it, so that a loop polling only the mouse still sees reports).
 void PollInput();

@@ -190,6 +190,10 @@ void PollInput() {
   g_backend->Poll(idle);
 }
 
+void Repaint() {
+  if (g_backend) g_backend->Repaint();
+}
+
 void WriteStdout(const char* bytes, std::size_t n) {
   Console& c = C();
   std::size_t sent = n;

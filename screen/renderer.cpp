@@ -118,6 +118,42 @@ std::string Horizontal(int from, int to) {
   return Csi(from - to, 'D');  // CUB: ESC[nD
 }
 
+// The glyph of CP437 byte `b` as the terminal's character set takes it.
+void AppendGlyph(std::string& out, std::uint8_t b, Glyphs glyphs) {
+  if (glyphs == Glyphs::kAscii) {
+    out += Cp437Ascii(b);
+  } else {
+    AppendCp437(out, b);
+  }
+}
+
+// `text` wrapped between words to `width` columns (a word longer than the
+// width is cut), each line ended by CR LF but the last. A no-break space
+// (0xA0) keeps two words together and shows as a space.
+std::string WrapWords(std::string_view text, int width) {
+  std::string out, line;
+  auto flush = [&] {
+    if (!out.empty()) out += "\r\n";
+    out += line.substr(0, static_cast<std::size_t>(width));
+    line.clear();
+  };
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    const std::size_t wanted = line.size() + (line.empty() ? 0 : 1) + word.size();
+    if (!line.empty() && wanted > static_cast<std::size_t>(width)) flush();
+    if (!line.empty()) line += ' ';
+    line += word;
+    if (space == std::string_view::npos) break;
+    text.remove_prefix(space + 1);
+  }
+  flush();
+  for (char& c : out) {
+    if (c == '\xA0') c = ' ';
+  }
+  return out;
+}
+
 // From row `from` to `to`, keeping the column.
 std::string Vertical(int from, int to) {
   if (to > from) {
@@ -173,7 +209,8 @@ void SgrPen::Apply(std::string& out, std::uint16_t cell) {
   bg_sent = b;
 }
 
-Renderer::Renderer(ColorMode mode) : mode_(mode), pen_(PenFor(mode)) {}
+Renderer::Renderer(ColorMode mode, Glyphs glyphs)
+    : mode_(mode), glyphs_(glyphs), pen_(PenFor(mode)) {}
 
 void Renderer::Invalidate() {
   invalid_ = true;
@@ -326,7 +363,7 @@ void Renderer::DrawRow(std::string& out, int row) {
     if (want == At(shown_, row, col)) continue;
     MoveTo(out, row, col);
     pen_.Apply(out, want);
-    AppendCp437(out, CellChar(want));
+    AppendGlyph(out, CellChar(want), glyphs_);
     At(shown_, row, col) = want;
     // Autowrap is off, but where the cursor stands after the last column
     // differs between terminals.
@@ -391,11 +428,17 @@ bool Renderer::Rewritable(int row, int from, int to) const {
   return true;
 }
 
-// Shown instead of the screen while the terminal is narrower than it.
+// Shown instead of the screen while the terminal is narrower than it,
+// wrapped to its width (down to 10 columns) with each size kept whole.
 std::string Renderer::Notice(const TextScreen& s, const RenderView& v) {
-  const std::string text = "Needed: 80 x " + std::to_string(s.rows) +
-                           "\r\nThis terminal: " + std::to_string(v.term_cols) + " x " +
-                           std::to_string(v.term_rows) + "\r\nPlease make it wider.";
+  constexpr int kMinWidth = 10;
+  const int width = std::max(v.term_cols, kMinWidth);
+  auto size = [](int cols, int rows) {
+    return std::to_string(cols) + "\xA0x\xA0" + std::to_string(rows);
+  };
+  const std::string text = WrapWords("Needed: " + size(kScreenCols, s.rows), width) + "\r\n" +
+                           WrapWords("This terminal: " + size(v.term_cols, v.term_rows), width) +
+                           "\r\n" + WrapWords("Please make it wider.", width);
   if (text == notice_) return {};
   notice_ = text;
   invalid_ = true;
@@ -412,7 +455,7 @@ RenderView CentredView(const TextScreen& s, int cols, int rows, int top) {
   return v;
 }
 
-std::string RenderFarewell(const TextScreen& s, ColorMode mode) {
+std::string RenderFarewell(const TextScreen& s, ColorMode mode, Glyphs glyphs) {
   // Light grey and black are the terminal's own colours here.
   SgrPen pen = PenFor(mode);
   pen.fg[7] = "39";
@@ -424,7 +467,7 @@ std::string RenderFarewell(const TextScreen& s, ColorMode mode) {
       bool unused = false;
       const std::uint16_t cell = Visible(s.At(col, row), true, unused);
       pen.Apply(out, cell);
-      AppendCp437(out, CellChar(cell));
+      AppendGlyph(out, CellChar(cell), glyphs);
     }
   };
   auto reset = [&] {

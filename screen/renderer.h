@@ -25,6 +25,10 @@ enum class ColorMode {
   k16,         // the eight ANSI colours and their bright forms
 };
 
+// How glyphs reach the terminal: as UTF-8, or, where the locale's
+// character set is not UTF-8, each as its nearest ASCII character.
+enum class Glyphs { kUtf8, kAscii };
+
 // Truecolor when COLORTERM says so, TERM names direct colour or a terminal
 // known to take it; 256 colours when TERM mentions 256; otherwise (linux,
 // vt100, dumb, a bare xterm) the 16 basic colours. Either may be null.
@@ -65,7 +69,7 @@ struct SgrPen {
 
 class Renderer {
  public:
-  explicit Renderer(ColorMode mode = ColorMode::kTrueColor);
+  explicit Renderer(ColorMode mode = ColorMode::kTrueColor, Glyphs glyphs = Glyphs::kUtf8);
 
   // The bytes for this frame; empty when nothing changed. `blink_on`: the
   // phase in which blinking cells show their character.
@@ -108,6 +112,7 @@ class Renderer {
   }
 
   ColorMode mode_;
+  Glyphs glyphs_;
   SgrPen pen_;
 
   int rows_ = 0;                 // terminal rows the frame covers
@@ -127,6 +132,6 @@ class Renderer {
 // normal screen after leaving: rows 1 to the one above the cursor's, each
 // ended by a line end (trailing blanks trimmed), then the cursor's row up
 // to its column. Light grey on black shows in the terminal's own colours.
-std::string RenderFarewell(const TextScreen& s, ColorMode mode);
+std::string RenderFarewell(const TextScreen& s, ColorMode mode, Glyphs glyphs = Glyphs::kUtf8);
 
 }  // namespace kov

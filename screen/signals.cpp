@@ -1,8 +1,10 @@
 #include "screen/signals.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <iterator>
 
 #include "screen/tty.h"
@@ -22,16 +24,11 @@ void SetHandler(int sig, void (*handler)(int)) {
 }
 
 void OnTerminate(int sig) {
+  EndChild();
   RestoreTerminal(true);
   if (sig == SIGINT) _exit(130);
   SetHandler(sig, SIG_DFL);
   raise(sig);  // delivered with the default action once the handler returns
-}
-
-void OnCrash(int sig) {
-  RestoreTerminal(true);
-  SetHandler(sig, SIG_DFL);
-  raise(sig);
 }
 
 // Ctrl-Z: the shell gets its terminal back while we are stopped.
@@ -57,56 +54,111 @@ void OnResize(int) {
   g_signal.resized = 1;
 }
 
-struct Handled {
-  int sig;
-  void (*handler)(int);
-};
-constexpr Handled kHandled[] = {
-    // signal  handler
-    {SIGINT, OnTerminate}, {SIGTERM, OnTerminate}, {SIGHUP, OnTerminate}, {SIGSEGV, OnCrash},
-    {SIGBUS, OnCrash},     {SIGFPE, OnCrash},      {SIGILL, OnCrash},     {SIGABRT, OnCrash},
-    {SIGQUIT, OnCrash},    {SIGTSTP, OnStop},      {SIGCONT, OnContinue}, {SIGWINCH, OnResize},
-};
-struct sigaction g_previous[std::size(kHandled)];
+// The handler of each signal we handle; null for those we leave alone.
+using Handler = void (*)(int);
+Handler HandlerOf(int sig) {
+  for (int t : kTerminatingSignals) {
+    if (t == sig) return OnTerminate;
+  }
+  switch (sig) {
+    case SIGTSTP:
+      return OnStop;
+    case SIGCONT:
+      return OnContinue;
+    case SIGWINCH:
+      return OnResize;
+    default:
+      return nullptr;
+  }
+}
 
-// Ctrl-Z was ignored when we started: whoever started us (an SSH door,
-// where no job-control shell could resume a stopped reader) wants the key
-// to do nothing, for us and for the programs we start.
-bool g_stop_ignored = false;
+// A resize or a resume matters whatever our parent ignored.
+bool KeptIgnored(int sig) {
+  return sig != SIGCONT && sig != SIGWINCH;
+}
+
+struct sigaction g_previous[NSIG];
+bool g_kept[NSIG] = {};
+
+bool IgnoredAtStart(int sig) {
+  return g_kept[sig] && g_previous[sig].sa_handler == SIG_IGN && KeptIgnored(sig);
+}
+
+sigset_t HandledSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (HandlerOf(sig)) sigaddset(&set, sig);
+  }
+  return set;
+}
+
+void Sleep10ms() {
+  timespec ts{0, 10'000'000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
 
 }  // namespace
 
-// Our handlers; the first time, the dispositions they replace are kept
-// for Finish to give back.
 void InstallHandlers(bool keep_previous) {
-  if (keep_previous) {
-    struct sigaction stop {};
-    sigaction(SIGTSTP, nullptr, &stop);
-    g_stop_ignored = stop.sa_handler == SIG_IGN;
-  }
-  for (std::size_t i = 0; i < std::size(kHandled); ++i) {
-    if (kHandled[i].sig == SIGTSTP && g_stop_ignored) {
-      if (keep_previous) sigaction(SIGTSTP, nullptr, &g_previous[i]);
-      continue;
-    }
+  const sigset_t handled = HandledSet();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    const Handler handler = HandlerOf(sig);
+    if (!handler) continue;
+    if (keep_previous) g_kept[sig] = sigaction(sig, nullptr, &g_previous[sig]) == 0;
+    if (IgnoredAtStart(sig)) continue;
     struct sigaction sa {};
-    sa.sa_handler = kHandled[i].handler;
-    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = handler;
+    sa.sa_mask = handled;  // one handler at a time
     sa.sa_flags = SA_RESTART;
-    sigaction(kHandled[i].sig, &sa, keep_previous ? &g_previous[i] : nullptr);
+    sigaction(sig, &sa, nullptr);
   }
+  // Whoever started us may have blocked them (some supervisors do).
+  if (keep_previous) sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
 void RestoreHandlers() {
-  for (std::size_t i = 0; i < std::size(kHandled); ++i) {
-    sigaction(kHandled[i].sig, &g_previous[i], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_kept[sig]) sigaction(sig, &g_previous[sig], nullptr);
   }
 }
 
-void DefaultHandlers() {
-  for (const Handled& h : kHandled) {
-    if (!(h.sig == SIGTSTP && g_stop_ignored)) signal(h.sig, SIG_DFL);
+void StartDispositions() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (HandlerOf(sig)) signal(sig, IgnoredAtStart(sig) ? SIG_IGN : SIG_DFL);
   }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void EndChild() {
+  const pid_t child = g_signal.child;
+  if (child <= 0) return;
+  g_signal.child = 0;
+  const pid_t target = g_signal.child_group ? -child : child;
+  kill(target, SIGTERM);
+  kill(target, SIGCONT);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(child, nullptr, WNOHANG) != 0) return;  // reaped, or not ours
+    Sleep10ms();
+  }
+  kill(target, SIGKILL);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void HangUp() {
+  EndChild();
+  RestoreTerminal(true);  // a failed terminal may still take it
+  signal(SIGHUP, SIG_DFL);
+  sigset_t hup;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &hup, nullptr);
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
 }
 
 }  // namespace kov

@@ -1,10 +1,13 @@
-// The signal handlers of the terminal backend: fatal and terminating
-// signals restore the terminal and end the program as they would have,
-// Ctrl-Z gives the shell its terminal while stopped (and stays ignored if
-// it was at start, as in an SSH door), a resize and a return from a stop
-// are flagged for the frame loop.
+// The signal handlers of the terminal backend. Every signal whose default
+// action ends the program (one table, kTerminatingSignals) ends a running
+// child, restores the terminal and ends the program as it would have;
+// Ctrl-Z gives the shell its terminal while stopped; a resize and a return
+// from a stop are flagged for the frame loop. A signal that was ignored
+// when the program started stays ignored, for it and for the programs it
+// starts (a Ctrl-Z ignored in an SSH door, a hang-up under nohup).
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <csignal>
@@ -12,21 +15,50 @@
 
 namespace kov {
 
+// Every signal whose default action ends the program.
+inline constexpr int kTerminatingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
 // What the signal handlers use, prepared before they are installed.
 struct SignalState {
   termios saved{};
-  char size_back[32] = {};  // CSI 8;rows;cols t when the size was changed
+  char size_back[32] = {};  // CSI 8;rows;cols t, to give back a size kov changed
   std::size_t size_back_len = 0;
+  // The size kov asked the window for; the old one goes back only while
+  // the window still has it, so a size the user chose since stays.
+  unsigned short asked_rows = 0, asked_cols = 0;
+  // A running child: its process id, and whether it leads a process group
+  // of its own (then the group is signalled).
+  volatile pid_t child = 0;
+  volatile sig_atomic_t child_group = 0;
+  // The terminal's foreground is the child's group: ours again on restore.
+  volatile sig_atomic_t lent = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
 };
 extern SignalState g_signal;
 
-// Our handlers; the first time, the dispositions they replace are kept
-// for Finish to give back.
+// Our handlers, and every handled signal unblocked. The first time, the
+// dispositions they replace are kept for Finish to give back.
 void InstallHandlers(bool keep_previous);
 void RestoreHandlers();
-// In a child before exec: the default disposition of every handled signal.
-void DefaultHandlers();
+// In a child before exec: the dispositions the program started with for
+// every handled signal (ignored stays ignored, the rest default), and no
+// signal blocked.
+void StartDispositions();
+// Ends the running child, if any: SIGTERM to it (and SIGCONT, should it be
+// stopped), SIGKILL after a second, and reaps it. Async-signal-safe.
+void EndChild();
+// The terminal hung up or failed: the child ends, and the program ends at
+// once as SIGHUP ends it, whatever the signal's mask or disposition.
+[[noreturn]] void HangUp();
 
 }  // namespace kov

@@ -4,6 +4,7 @@ add_library(kov_term STATIC
   ${CMAKE_CURRENT_LIST_DIR}/renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/viewport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/termcaps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tty.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal.cpp

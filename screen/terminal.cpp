@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "screen/mouse_driver.h"
 #include "screen/pointer.h"
 #include "screen/signals.h"
+#include "screen/termcaps.h"
 #include "screen/textscreen.h"
 #include "screen/tty.h"
 
@@ -54,11 +56,18 @@ bool TerminalBackend::Start() {
     return false;
   }
   const char* term = std::getenv("TERM");
-  mouse_ = term && *term && std::strcmp(term, "dumb") != 0;
+  if (CanAddressCursor(term) == CursorAddressing::kNo) {
+    std::fprintf(stderr, "kov: needs a terminal that can move the cursor (TERM is %s%s%s)\n",
+                 term ? "\"" : "unset", term ? term : "", term ? "\"" : "");
+    return false;
+  }
+  mouse_ = true;
   color_mode_ = ColorModeFor(term, std::getenv("COLORTERM"));
-  renderer_ = Renderer(color_mode_);
+  glyphs_ = LocaleIsUtf8() ? Glyphs::kUtf8 : Glyphs::kAscii;
+  renderer_ = Renderer(color_mode_, glyphs_);
   g_signal.saved = saved_;
   g_signal.size_back_len = 0;
+  size_seen_ = false;
   QuerySize();
   InstallHandlers(true);
   EnterMode();
@@ -76,20 +85,23 @@ void TerminalBackend::Finish() {
   if (!active_) return;
   active_ = false;
   RestoreTerminal(true);
-  WriteAll(RenderFarewell(Screen(), color_mode_));
+  WriteAll(RenderFarewell(Screen(), color_mode_, glyphs_));
   tcflush(kIn, TCIFLUSH);
   RestoreHandlers();
   if (CurrentBackend() == this) SetBackend(nullptr);
   if (g_active == this) g_active = nullptr;
 }
 
-// Once, at start-up: a terminal smaller than 80x50 is asked to grow, and
-// gets its old size back at the end.
+// Once, at start-up: a terminal smaller than 80x50 is asked to grow. It
+// gets its old size back at the end, when kov saw that size and the
+// window still has the one kov asked for.
 void TerminalBackend::AskToGrow() {
   if (rows_ >= kMaxRows && cols_ >= kScreenCols) return;
-  const std::string ask = "\x1b[8;" + std::to_string(std::max(rows_, kMaxRows)) + ';' +
-                          std::to_string(std::max(cols_, kScreenCols)) + 't';
-  WriteAll(ask);
+  const int rows = std::max(rows_, kMaxRows), cols = std::max(cols_, kScreenCols);
+  WriteAll("\x1b[8;" + std::to_string(rows) + ';' + std::to_string(cols) + 't');
+  if (!size_seen_) return;
+  g_signal.asked_rows = static_cast<unsigned short>(rows);
+  g_signal.asked_cols = static_cast<unsigned short>(cols);
   const int n =
       std::snprintf(g_signal.size_back, sizeof g_signal.size_back, "\x1b[8;%d;%dt", rows_, cols_);
   g_signal.size_back_len = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -116,7 +128,13 @@ void TerminalBackend::QuerySize() {
   if (ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     rows_ = ws.ws_row;
     cols_ = ws.ws_col;
+    size_seen_ = true;
   }
+}
+
+void TerminalBackend::Repaint() {
+  renderer_.Invalidate();
+  frame_wanted_ = true;
 }
 
 Duration TerminalBackend::Now() {
@@ -198,7 +216,9 @@ void TerminalBackend::Gather(Duration timeout) {
       events.insert(events.end(), more.begin(), more.end());
     }
   }
-  if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) raise(SIGHUP);  // gone
+  // The terminal is gone: nothing more can come or be shown.
+  if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) HangUp();
+  if (ready < 0 && errno != EINTR) HangUp();
   auto late = decoder_.Expire(Now());
   events.insert(events.end(), late.begin(), late.end());
   for (const InputEvent& e : events) Deliver(e);

@@ -28,8 +28,9 @@ class TerminalBackend : public Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   // Takes the terminal over and installs this object as the console's
-  // backend. False, with a message on stderr, when standard input or
-  // output is not a terminal.
+  // backend. False, with a one-line message on stderr, when standard
+  // input or output is not a terminal, or TERM names none that can
+  // address the cursor (unset, empty, "dumb", an entry without cup).
   bool Start();
   // Gives the terminal back (cooked mode, main screen, cursor, colours,
   // mouse and focus reports off, the old size), writes the last frame as
@@ -40,13 +41,14 @@ class TerminalBackend : public Backend {
   void WaitUntil(Duration until) override;
   void Poll(bool idle) override;
   void WaitForInput() override;
-  // Unless TERM is unset or "dumb".
+  // Always: any terminal kov runs on may report a mouse.
   bool MousePresent() override { return mouse_; }
   int Spawn(const char* path, const char* const argv[]) override;
   // Far: the memory the process may still take (MemAvailable, bounded by
   // RLIMIT_AS and RLIMIT_DATA less what is in use), clamped to 32 bits.
   // Near: the same, at most 65535, as a 64 KB data segment would allow.
   std::uint32_t FreeMemory(bool far_heap) override;
+  void Repaint() override;
 
  private:
   void Run(Duration until, bool until_event, bool waiting);
@@ -67,6 +69,7 @@ class TerminalBackend : public Backend {
   bool mouse_ = false;
   termios saved_{};
   ColorMode color_mode_ = ColorMode::kTrueColor;
+  Glyphs glyphs_ = Glyphs::kUtf8;
   Renderer renderer_;
   InputDecoder decoder_;
   Viewport viewport_;
@@ -74,6 +77,7 @@ class TerminalBackend : public Backend {
   int reported_buttons_ = 0;  // the buttons of the last mouse report
   int ignored_buttons_ = 0;   // pressed beside the screen, not yet released
   int rows_ = 24, cols_ = 80;
+  bool size_seen_ = false;  // the terminal has reported a size
   Duration next_frame_{0};
   bool frame_wanted_ = true;
   bool blink_phase_ = true;

@@ -1,8 +1,10 @@
 #include "screen/tty.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "screen/signals.h"
 
@@ -27,10 +29,50 @@ void WriteAll(const std::string& s) {
   WriteAll(s.data(), s.size());
 }
 
+namespace {
+
+// SIGTTOU held back: a process out of the foreground may set the terminal.
+class NoTtou {
+ public:
+  NoTtou() {
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old_);
+  }
+  ~NoTtou() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  NoTtou(const NoTtou&) = delete;
+  NoTtou& operator=(const NoTtou&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+bool WindowHasAskedSize() {
+  winsize ws{};
+  return ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row == g_signal.asked_rows &&
+         ws.ws_col == g_signal.asked_cols;
+}
+
+}  // namespace
+
 void RestoreTerminal(bool size) {
+  const NoTtou no_stop;
+  if (g_signal.lent) {
+    SetForeground(0);
+    g_signal.lent = 0;
+  }
   WriteAll(kLeave, sizeof kLeave - 1);
-  if (size) WriteAll(g_signal.size_back, g_signal.size_back_len);
+  if (size && g_signal.size_back_len > 0 && WindowHasAskedSize()) {
+    WriteAll(g_signal.size_back, g_signal.size_back_len);
+  }
   tcsetattr(kIn, TCSANOW, &g_signal.saved);
+}
+
+void SetForeground(pid_t group) {
+  const NoTtou no_stop;
+  const pid_t ours = getpgrp();
+  if (tcgetpgrp(kIn) != (group ? group : ours)) tcsetpgrp(kIn, group ? group : ours);
 }
 
 termios RawMode(termios t) {

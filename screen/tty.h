@@ -14,22 +14,37 @@ namespace kov {
 inline constexpr int kIn = STDIN_FILENO;
 inline constexpr int kOut = STDOUT_FILENO;
 
-// Alternate screen, autowrap off (the last column stays put), cursor off.
-inline constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+// The modes a program we started may have left on, each back to what a
+// shell and our frames expect: insert, origin, reverse screen, the
+// scrolling region (which homes the cursor), the ASCII character set in
+// G0 shifted in, normal cursor keys and keypad.
+#define KOV_RESET_MODES "\x1b[4l\x1b[?6l\x1b[?5l\x1b[r\x1b(B\x0f\x1b[?1l\x1b>"
+// Alternate screen, the modes reset there, autowrap off (the last column
+// stays put), cursor off.
+inline constexpr char kEnterScreen[] = "\x1b[?1049h" KOV_RESET_MODES "\x1b[?7l\x1b[?25l";
 // Any-motion mouse tracking with SGR reports.
 inline constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
 inline constexpr char kFocusOn[] = "\x1b[?1004h";
 // Everything the session changed, back as a shell expects it.
+// The modes are reset before the main screen comes back, where the
+// region's move of the cursor would not be undone.
 inline constexpr char kLeave[] =
-    "\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+    KOV_RESET_MODES "\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+#undef KOV_RESET_MODES
 
 // One write() after another until all is out; async-signal-safe.
 void WriteAll(const char* p, std::size_t n);
 void WriteAll(const std::string& s);
 
 // The saved mode, the main screen and, with `size`, the old window size
-// back. From a handler too: only async-signal-safe calls.
+// back (only while the window has the size we asked for). The terminal's
+// foreground is ours again first. From a handler too: only
+// async-signal-safe calls.
 void RestoreTerminal(bool size);
+
+// Makes process group `group` the terminal's foreground; ours when 0.
+// Without a stop: SIGTTOU is held back meanwhile. Async-signal-safe.
+void SetForeground(pid_t group);
 
 // The raw mode made from the saved one; ISIG stays on.
 termios RawMode(termios t);

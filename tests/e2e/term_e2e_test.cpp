@@ -220,15 +220,16 @@ TEST_F(SpawnE2eTest, ChildRunsOnTheNormalTerminalAndItsStatusComesBack) {
   EXPECT_EQ(s_->TerminalRestored(), "");
 }
 
-TEST_F(SpawnE2eTest, CtrlCEndsTheChildNotTheReader) {
+// Ctrl-C reaches the child alone, in the terminal's foreground; its end by
+// the interrupt then ends the reader as Ctrl-C does there, terminal restored.
+TEST_F(SpawnE2eTest, CtrlCEndsTheChildAndThenTheReader) {
   std::ofstream(dir_ / "slow") << "";
   s_->Send("s");
   ASSERT_TRUE(s_->WaitFor([&] { return !s_->AltScreen(); }));
   ASSERT_TRUE(s_->WaitForText("child one cooked")) << s_->Dump();
   s_->Send("\x03");
-  EXPECT_TRUE(RowIs(kResultRow, "spawn 130")) << s_->Dump();
-  s_->Send("m");
-  EXPECT_TRUE(s_->WaitFor([&] { return s_->RowText(kResultRow).starts_with("far "); }));
+  EXPECT_EQ(s_->WaitExit(), 130) << s_->Dump();
+  EXPECT_EQ(s_->TerminalRestored(), "");
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// What kov must know of the terminal before it takes it over: whether TERM
+// names a terminal that can address the cursor (read from its compiled
+// terminfo entry), and whether the locale's character set is UTF-8.
+#pragma once
+
+#include <string_view>
+
+namespace kov {
+
+enum class CursorAddressing {
+  kYes,      // the entry has cup
+  kNo,       // TERM unset, empty or "dumb", or an entry without cup
+  kUnknown,  // no entry found (or none that reads): taken as able
+};
+
+// From the first terminfo entry of `term` found where the terminal
+// library looks ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, the system
+// folders), in the legacy format and the one with 32-bit numbers. Null
+// reads as unset.
+CursorAddressing CanAddressCursor(const char* term);
+
+// Whether a compiled entry's bytes hold a cup string; kUnknown when they
+// are no entry.
+CursorAddressing EntryHasCup(std::string_view entry);
+
+// Whether the character set of the locale the environment names (LC_ALL,
+// LC_CTYPE, LANG, in that order) is UTF-8: from the C library when it has
+// the locale, else from the name's codeset ("en_US.UTF-8").
+bool LocaleIsUtf8();
+
+}  // namespace kov
