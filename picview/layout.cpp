@@ -1,5 +1,7 @@
 #include "picview/layout.h"
 
+#include <algorithm>
+
 namespace kov::picview {
 
 namespace {
@@ -16,8 +18,6 @@ int CeilDiv(int a, int b) {
 TermSize MeasureTerm(int cols, int rows, int xpixel, int ypixel, int answered_width,
                      int answered_height) {
   TermSize t;
-  t.cols = cols;
-  t.rows = rows;
   if (cols > 0 && rows > 0 && xpixel >= cols && ypixel >= rows) {
     t.cell_width = xpixel / cols;
     t.cell_height = ypixel / rows;
@@ -25,6 +25,10 @@ TermSize MeasureTerm(int cols, int rows, int xpixel, int ypixel, int answered_wi
     t.cell_width = answered_width;
     t.cell_height = answered_height;
   }
+  t.cols = std::min(cols, kMaxCells);
+  t.rows = std::min(rows, kMaxCells);
+  t.cell_width = std::clamp(t.cell_width, kMinCellPixels, kMaxCellWidth);
+  t.cell_height = std::clamp(t.cell_height, kMinCellPixels, kMaxCellHeight);
   return t;
 }
 
@@ -35,8 +39,8 @@ PictureLayout FitPicture(const TermSize& term, int mode_width, int mode_height) 
     return l;
   }
   // Whatever the mode's own W:H, the monitor stretched it to 4:3.
-  long avail_w = long{term.cols} * term.cell_width;
-  long avail_h = long{term.rows} * term.cell_height;
+  long avail_w = std::min<long>(long{term.cols} * term.cell_width, kMaxCanvas);
+  long avail_h = std::min<long>(long{term.rows} * term.cell_height, kMaxCanvas);
   if (avail_w * kAspectH <= avail_h * kAspectW) {
     l.width = static_cast<int>(avail_w);
     l.height = static_cast<int>(avail_w * kAspectH / kAspectW);

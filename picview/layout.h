@@ -27,14 +27,25 @@ struct PictureLayout {
   int y = 0;
 };
 
+// What fonts and windows are: a cell of 4 to 64 pixels wide and 4 to 128
+// high, at most 1024 cells a side, a canvas of at most 4096x4096 pixels.
+// Whatever a terminal reports, the picture stays within them.
+inline constexpr int kMinCellPixels = 4;
+inline constexpr int kMaxCellWidth = 64;
+inline constexpr int kMaxCellHeight = 128;
+inline constexpr int kMaxCells = 1024;
+inline constexpr int kMaxCanvas = 4096;
+
 // The terminal's size with its cell size in pixels: from the window size
 // in pixels when the terminal reports one, else from its answer to ESC[16t
-// (`answered_*`, 0 when none came), else 8x16.
+// (`answered_*`, 0 when none came), else 8x16; sizes held to the bounds
+// above.
 TermSize MeasureTerm(int cols, int rows, int xpixel, int ypixel, int answered_width,
                      int answered_height);
 
-// The layout of a `mode_width` x `mode_height` display mode on a terminal;
-// all zero when the terminal or the mode has no size.
+// The layout of a `mode_width` x `mode_height` display mode on a terminal,
+// in a canvas of at most kMaxCanvas pixels a side; all zero when the
+// terminal or the mode has no size.
 PictureLayout FitPicture(const TermSize& term, int mode_width, int mode_height);
 
 }  // namespace kov::picview

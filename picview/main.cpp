@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,18 @@ struct Showing {
   ColorDepth depth;
 };
 
-// One line on stderr, control characters and all made harmless.
-int Fail(const std::string& program, const std::string& message, int status) {
-  std::string line = program + ": " + message;
-  for (char& c : line) {
+// `text` with its control characters shown as '?', so that a file name
+// cannot send the terminal a sequence.
+std::string Harmless(std::string text) {
+  for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   }
-  std::fprintf(stderr, "%s\n", line.c_str());
+  return text;
+}
+
+// One line on stderr, control characters and all made harmless.
+int Fail(const std::string& program, const std::string& message, int status) {
+  std::fprintf(stderr, "%s\n", Harmless(program + ": " + message).c_str());
   return status;
 }
 
@@ -87,7 +93,7 @@ std::string Colors(ColorDepth depth, bool foreground, int grey) {
 std::string StatusLine(const Showing& s, const TermSize& size) {
   std::string left, right;
   if (!s.options.suppress) {
-    left = s.options.picture + "  " + std::to_string(s.picture.width) + "x" +
+    left = Harmless(s.options.picture) + "  " + std::to_string(s.picture.width) + "x" +
            std::to_string(s.picture.height) + ", " + std::to_string(s.options.mode.colors) +
            " colours";
   }
@@ -186,5 +192,10 @@ int main(int argc, char** argv) {
   }
   // Not on a terminal (a test, a pipe): the picture is good, and that is all.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return 0;
-  return kov::picview::Show(picture, options);
+  // The terminal is given back on the way out, before the message.
+  try {
+    return kov::picview::Show(picture, options);
+  } catch (const std::bad_alloc&) {
+    return kov::picview::Fail(program, "not enough memory", 1);
+  }
 }

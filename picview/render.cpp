@@ -94,6 +94,10 @@ ColorDepth ChooseColorDepth(const char* colorterm, const char* term, GraphicsMod
 std::string RenderPicture(const RgbaImage& image, const PictureLayout& layout, const TermSize& term,
                           GraphicsMode mode, ColorDepth depth) {
   if (layout.cols <= 0 || layout.rows <= 0 || image.pixels.empty()) return {};
+  // One picture of a bounded size needs no worker threads, and a thread
+  // pool that cannot start one (under a process or memory limit) waits
+  // for ever.
+  chafa_set_n_threads(1);
   ChafaCanvasConfig* config = CanvasConfig(layout, term, mode, depth);
   ChafaCanvas* canvas = chafa_canvas_new(config);
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, image.pixels.data(),

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "screen/signals.h"
+
 namespace kov::picview {
 
 namespace {
@@ -18,7 +20,6 @@ constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 // Mouse off, attributes reset, cursor shown, main screen back.
 constexpr char kLeave[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr char kLeaveKitty[] = "\x1b_Ga=d\x1b\\\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // What the signal handlers need, set before they are installed.
 struct termios g_saved;
@@ -26,9 +27,11 @@ int g_fd = -1;
 int g_out_fd = -1;
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_kitty = 0;
+volatile sig_atomic_t g_mouse = 0;
 volatile sig_atomic_t g_resized = 0;
-struct sigaction g_old_actions[3];
-struct sigaction g_old_winch;
+volatile sig_atomic_t g_resumed = 0;
+struct sigaction g_old_actions[NSIG];
+bool g_installed[NSIG] = {};
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -50,6 +53,24 @@ void Restore() {
   tcsetattr(g_fd, TCSAFLUSH, &g_saved);
 }
 
+struct termios RawMode(struct termios t);
+
+// Raw mode, the alternate screen and the mouse again, after a stop.
+void Reenter() {
+  struct termios raw = RawMode(g_saved);
+  tcsetattr(g_fd, TCSAFLUSH, &raw);
+  WriteAll(g_out_fd, kEnter, sizeof kEnter - 1);
+  if (g_mouse) WriteAll(g_out_fd, kMouseOn, sizeof kMouseOn - 1);
+}
+
+void SetHandler(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = handler;
+  sigaction(sig, &sa, nullptr);
+}
+
 void OnFatalSignal(int sig) {
   int saved_errno = errno;
   if (g_active) Restore();
@@ -59,19 +80,41 @@ void OnFatalSignal(int sig) {
   errno = saved_errno;
 }
 
+// Ctrl-Z: the terminal as it was while we are stopped; the picture again
+// when we go on.
+void OnStop(int) {
+  int saved_errno = errno;
+  if (g_active) Restore();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stopped here until SIGCONT
+  SetHandler(SIGTSTP, OnStop);
+  g_resumed = 1;
+  errno = saved_errno;
+}
+
 void OnResize(int) {
   g_resized = 1;
 }
 
+// A signal ignored when we started stays ignored (Ctrl-Z in an SSH door).
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (old.sa_handler == SIG_IGN && sig != SIGWINCH) return;
+  g_old_actions[sig] = old;
+  g_installed[sig] = true;
+  SetHandler(sig, handler);
+}
+
 void InstallHandlers() {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = OnFatalSignal;
-  for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &sa, &g_old_actions[i]);
+  for (int sig : kTerminatingSignals) Install(sig, OnFatalSignal);
+  Install(SIGTSTP, OnStop);
   // SIGWINCH stays blocked except while Read waits, so none is missed.
-  sa.sa_handler = OnResize;
-  sigaction(SIGWINCH, &sa, &g_old_winch);
+  Install(SIGWINCH, OnResize);
   sigset_t winch;
   sigemptyset(&winch);
   sigaddset(&winch, SIGWINCH);
@@ -79,8 +122,10 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
-  for (int i = 0; i < 3; ++i) sigaction(kFatalSignals[i], &g_old_actions[i], nullptr);
-  sigaction(SIGWINCH, &g_old_winch, nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_installed[sig]) sigaction(sig, &g_old_actions[sig], nullptr);
+    g_installed[sig] = false;
+  }
   sigset_t winch;
   sigemptyset(&winch);
   sigaddset(&winch, SIGWINCH);
@@ -90,7 +135,8 @@ void RemoveHandlers() {
 struct termios RawMode(struct termios t) {
   t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   t.c_oflag &= ~tcflag_t(OPOST);
-  t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // ISIG stays on: Ctrl-C, Ctrl-\ and Ctrl-Z raise their signals.
+  t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
   t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -106,7 +152,9 @@ bool TerminalSession::Begin(int in_fd, int out_fd) {
   g_fd = in_fd;
   g_out_fd = out_fd;
   g_kitty = 0;
+  g_mouse = 0;
   g_resized = 0;
+  g_resumed = 0;
   g_active = 1;
   InstallHandlers();
   struct termios raw = RawMode(g_saved);
@@ -121,6 +169,7 @@ bool TerminalSession::Begin(int in_fd, int out_fd) {
 }
 
 void TerminalSession::EnableMouse() {
+  g_mouse = 1;
   Write(kMouseOn);
 }
 
@@ -152,6 +201,12 @@ TerminalSession::ReadResult TerminalSession::Read(std::optional<std::chrono::mil
   sigprocmask(SIG_SETMASK, nullptr, &during);
   sigdelset(&during, SIGWINCH);
   int n = ppoll(&pfd, 1, timeout ? &ts : nullptr, &during);
+  if (g_resumed) {
+    g_resumed = 0;
+    g_resized = 0;
+    Reenter();
+    return ReadResult::kResized;  // everything to draw again
+  }
   if (g_resized) {
     g_resized = 0;
     return ReadResult::kResized;

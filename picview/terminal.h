@@ -1,9 +1,12 @@
 // The viewer's hold on the terminal. Begin saves the terminal's settings,
-// goes raw, switches to the alternate screen and hides the cursor; End
-// gives everything back and drops unread input. A signal that ends the
-// program (SIGINT, SIGTERM, SIGHUP) restores the terminal from its handler
-// with async-signal-safe calls before the program dies of it, and the
-// destructor covers every other way out.
+// goes raw (Ctrl-C, Ctrl-\ and Ctrl-Z still signal), switches to the
+// alternate screen and hides the cursor; End gives everything back and
+// drops unread input. Every signal that ends a program (the reader's
+// table) restores the terminal from its handler with async-signal-safe
+// calls before the program dies of it; Ctrl-Z restores it while stopped
+// and Read reports the return as a resize, so that all is drawn again. A
+// signal ignored at start stays ignored. The destructor covers every other
+// way out.
 #pragma once
 
 #include <chrono>

@@ -80,10 +80,14 @@ TEST(PicViewMeasureTermTest, CellSizeFromPixelsThenAnswerThenDefault) {
   };
   const Case kCases[] = {
       // xpix ypix  ans w h   cell w h
-      {800, 480, 9, 18, 10, 20},  // the window's pixel size wins
-      {0, 0, 9, 18, 9, 18},       // else the ESC[16t answer
-      {0, 0, 0, 0, 8, 16},        // else the usual VGA-like cell
-      {800, 0, 0, 0, 8, 16},      // half a pixel size is none
+      {800, 480, 9, 18, 10, 20},      // the window's pixel size wins
+      {0, 0, 9, 18, 9, 18},           // else the ESC[16t answer
+      {0, 0, 0, 0, 8, 16},            // else the usual VGA-like cell
+      {800, 0, 0, 0, 8, 16},          // half a pixel size is none
+      {65535, 65535, 0, 0, 64, 128},  // no font is that large
+      {0, 0, 99999, 99999, 64, 128},  // nor answers so
+      {80, 24, 0, 0, 4, 4},           // nor this small
+      {0, 0, 1, 1, 4, 4},             //
   };
   for (const Case& c : kCases) {
     TermSize t = MeasureTerm(80, 24, c.xpixel, c.ypixel, c.answered_w, c.answered_h);
@@ -92,6 +96,19 @@ TEST(PicViewMeasureTermTest, CellSizeFromPixelsThenAnswerThenDefault) {
     EXPECT_EQ(t.cell_width, c.cell_w) << c.xpixel << " " << c.answered_w;
     EXPECT_EQ(t.cell_height, c.cell_h) << c.ypixel << " " << c.answered_h;
   }
+}
+
+// A huge window gives a bounded canvas: at most 1024 cells a side and
+// 4096 pixels, 4:3 and centred in it.
+TEST(PicViewMeasureTermTest, HugeTerminalsGiveABoundedCanvas) {
+  const TermSize t = MeasureTerm(65535, 65535, 0, 0, 64, 128);
+  EXPECT_EQ(t.cols, kMaxCells);
+  EXPECT_EQ(t.rows, kMaxCells);
+  const PictureLayout l = FitPicture(t, 320, 200);
+  EXPECT_EQ(l.width, kMaxCanvas);
+  EXPECT_EQ(l.height, kMaxCanvas * 3 / 4);
+  EXPECT_EQ(l.cols, kMaxCanvas / 64);
+  EXPECT_LE(std::abs((t.cols - l.cols - l.col) - l.col), 1);
 }
 
 }  // namespace
