@@ -236,6 +236,10 @@ std::map<std::string, std::string> ChildEnvironment(const SessionOptions& o) {
   env.erase("COLUMNS");
   env.erase("TERM");
   env.erase("COLORTERM");
+  // A UTF-8 locale, as the emulator decodes UTF-8, whatever the test runs under.
+  env.erase("LC_ALL");
+  env.erase("LC_CTYPE");
+  env["LANG"] = "C.UTF-8";
   if (!o.term.empty()) env["TERM"] = o.term;
   if (!o.colorterm.empty()) env["COLORTERM"] = o.colorterm;
   for (const auto& [name, value] : o.env) env[name] = value;
@@ -530,8 +534,10 @@ void Session::OpenPty() {
     throw Errno("tcsetattr");
   }
   winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(options_.rows);
-  ws.ws_col = static_cast<unsigned short>(options_.cols);
+  if (options_.report_size) {
+    ws.ws_row = static_cast<unsigned short>(options_.rows);
+    ws.ws_col = static_cast<unsigned short>(options_.cols);
+  }
   if (ioctl(master_.get(), TIOCSWINSZ, &ws) != 0) throw Errno("TIOCSWINSZ");
   if (fcntl(master_.get(), F_SETFL, fcntl(master_.get(), F_GETFL) | O_NONBLOCK) != 0) {
     throw Errno("O_NONBLOCK");
@@ -675,6 +681,7 @@ void Session::Feed(const char* bytes, std::size_t len) {
     std::lock_guard lock(mu_);
     vterm_input_write(vt_.get(), bytes, len);
     modes_.Feed(std::string_view(bytes, len));
+    if (options_.keep_output) output_.append(bytes, len);
     bytes_ += len;
     last_output_ = Clock::now();
     ++generation_;
@@ -869,6 +876,19 @@ bool Session::PrivateMode(int mode) const {
 std::size_t Session::BytesReceived() const {
   std::lock_guard lock(mu_);
   return bytes_;
+}
+
+std::string Session::Output() const {
+  std::lock_guard lock(mu_);
+  return output_;
+}
+
+// The reader stops first, so that the descriptor it polls is not closed
+// under it.
+void Session::HangUp() {
+  [[maybe_unused]] const ssize_t n = write(wake_write_.get(), "x", 1);
+  if (reader_.joinable()) reader_.join();
+  master_ = Fd();
 }
 
 std::string Session::Dump() const {

@@ -42,13 +42,15 @@ inline constexpr int kWheelUp = 64;
 inline constexpr int kWheelDown = 65;
 
 struct SessionOptions {
-  std::string path;                        // the program; looked up in PATH when it has no slash
-  std::vector<std::string> args;           // argv[1] onwards
-  std::string cwd;                         // working directory; empty keeps the test's own
-  std::string term = "xterm-256color";     // TERM; empty unsets it
-  std::string colorterm = "truecolor";     // COLORTERM; empty unsets it
-  std::map<std::string, std::string> env;  // further variables, set over the test's own
-  std::vector<std::string> unset_env;      // variables taken away
+  std::string path;                     // the program; looked up in PATH when it has no slash
+  std::vector<std::string> args;        // argv[1] onwards
+  std::string cwd;                      // working directory; empty keeps the test's own
+  std::string term = "xterm-256color";  // TERM; empty unsets it
+  std::string colorterm = "truecolor";  // COLORTERM; empty unsets it
+  // Further variables, set over the test's own; LANG is C.UTF-8 and
+  // LC_ALL, LC_CTYPE unset unless they say otherwise.
+  std::map<std::string, std::string> env;
+  std::vector<std::string> unset_env;  // variables taken away
   int cols = 80;
   int rows = 50;
   // The emulator answers the program's queries (DA, DSR) as a terminal would.
@@ -56,6 +58,11 @@ struct SessionOptions {
   // Colours 0-15 and the default colours are those of a VGA text screen,
   // so that Fg and Bg compare with the VGA palette.
   bool vga_palette = true;
+  // False: the pty reports a size of 0x0, as some serial lines do; the
+  // emulator keeps cols x rows.
+  bool report_size = true;
+  // Output() returns every byte the program wrote.
+  bool keep_output = false;
 };
 
 // Options for `/bin/sh -c script`.
@@ -161,6 +168,9 @@ class Session {
   // SIGWINCH to the program.
   void Resize(int cols, int rows);
   void Signal(int sig);
+  // The terminal goes away, as a closed window or SSH connection: the pty's
+  // master side closes. The screen stays as it was; nothing more is sent.
+  void HangUp();
 
   // The screen as the emulator shows it. Out-of-range cells throw.
   int Cols() const;
@@ -198,6 +208,8 @@ class Session {
   // User plus system time of the program (not its children).
   Millis ChildCpuTime() const;
   std::size_t BytesReceived() const;
+  // What the program wrote, byte for byte (with keep_output).
+  std::string Output() const;
 
   // After the exit: empty when the program left the terminal as it found
   // it, else what is wrong (termios, modes, pen, leftover processes).
@@ -250,6 +262,7 @@ class Session {
   std::string answers_;  // the emulator's replies not yet written to the pty
   std::uint64_t generation_ = 0;
   std::size_t bytes_ = 0;
+  std::string output_;  // with keep_output
   std::chrono::steady_clock::time_point last_output_;
   bool reader_done_ = false;
   std::atomic<bool> reading_{false};
