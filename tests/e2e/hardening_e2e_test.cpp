@@ -36,7 +36,7 @@ using testing::AssertionSuccess;
 
 // From menu 1, Right until menu `menu` is open.
 AssertionResult ToMenu(Session& s, int menu) {
-  for (int m = 1; m < menu; ++m) s.Key("Right");
+  Presses(s, "Right", menu - 1);
   return Open(s, menu);
 }
 
