@@ -23,8 +23,6 @@ short article = 1;
 
 namespace {
 
-constexpr int kTabWidth = 5;
-
 const std::int32_t* g_entry_table = TextOff;
 // Bytes the entry being read may still take before its room ends.
 long g_entry_left = 0;

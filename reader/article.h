@@ -6,7 +6,6 @@
 
 #include "reader/datafile.h"
 
-inline constexpr int kLineChars = 81;
 // A title or author reads at most this many bytes, its separator included.
 inline constexpr int kFieldBytes = 4096;
 

@@ -11,6 +11,10 @@ inline constexpr unsigned char kEntryEnd = 0xFF;
 inline constexpr int kFieldChars = 31;
 // Lines of a text entry's body at most: the loader's buffer.
 inline constexpr int kBufferLines = 100;
+// How the loader lays a body out: a line holds kLineChars columns, the
+// next byte starts a new one, and a tab moves kTabWidth columns on.
+inline constexpr int kLineChars = 81;
+inline constexpr int kTabWidth = 5;
 // Slots of the entry offset table TextOff: slot k holds entry k + 1.
 inline constexpr int kTextOffSlots = 72;
 // The preface: the bytes before the first entry, which no reader reads.

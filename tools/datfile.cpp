@@ -215,7 +215,7 @@ int LaidOutLines(std::string_view body) {
       col = 0;
     } else if (c == '\n') {
       ++line;
-    } else if ((col += c == '\t' ? 5 : 1) > 80) {
+    } else if ((col += c == '\t' ? kTabWidth : 1) > kLineChars - 1) {
       col = 0;
       ++line;
     }

@@ -9,6 +9,7 @@
 
 #include "reader/textoff.h"
 #include "tools/content_text.h"
+#include "tools/datfile.h"
 
 namespace {
 
@@ -44,24 +45,6 @@ class IssueDataFile : public ::testing::Test {
 
   std::string dat_;
 };
-
-// The number of lines the reader's loader makes of a body: a line ends at a
-// line feed or after its 81st column; a tab takes 5 columns.
-int LoadedLines(std::string_view body) {
-  int line = 0;
-  int col = 0;
-  for (char c : body) {
-    if (c == '\r') {
-      col = 0;
-    } else if (c == '\n') {
-      ++line;
-    } else if ((col += c == '\t' ? 5 : 1) > 80) {
-      col = 0;
-      ++line;
-    }
-  }
-  return line == 0 ? 1 : line;
-}
 
 bool IsFiller(std::string_view bytes) {
   return bytes.find_first_not_of(" \r\n") == std::string_view::npos;
@@ -110,7 +93,7 @@ TEST_F(IssueDataFile, EveryEntryHoldsItsFieldsAndNothingElse) {
     for (std::size_t at = 0; (at = body.find('\n', at)) != std::string_view::npos; ++at) {
       ASSERT_TRUE(at > 0 && body[at - 1] == '\r') << "a line feed without a carriage return";
     }
-    EXPECT_LE(LoadedLines(body), 100);
+    EXPECT_LE(kov::LaidOutLines(body), kBufferLines);
   }
 }
 
@@ -118,7 +101,7 @@ TEST_F(IssueDataFile, LineCountsTheViewerDependsOn) {
   const auto order = FileOrder();
   auto lines = [&](int entry) {
     for (std::size_t i = 0; i < order.size(); ++i) {
-      if (order[i] == entry) return LoadedLines(Fields(i)[2]);
+      if (order[i] == entry) return kov::LaidOutLines(Fields(i)[2]);
     }
     return -1;
   };
