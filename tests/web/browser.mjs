@@ -52,6 +52,7 @@ export function pageTest(name, body, { opening = true, timeout = 60000 } = {}) {
     try {
       if (opening) await kov.openPage();
       await body(kov);
+      if (kov.errors.length) throw new Error(`errors on the page: ${kov.errors.join('; ')}`);
     } catch (e) {
       const file = join(kShotDir, `${name.replace(/[^A-Za-z0-9]+/g, '_')}.png`);
       await kov.page?.screenshot({ path: file }).catch(() => {});

@@ -79,6 +79,8 @@ async function toBanner(kov) {
 
 pageTest('the opening question has the keyboard; n ends, the screen stays, Read again restarts', async (kov) => {
   assert.match((await pageState(kov)).focused, /xterm-helper-textarea/);
+  await kov.key('Tab');  // a key for the program, not a way out of the page
+  assert.match((await pageState(kov)).focused, /xterm-helper-textarea/);
   await kov.type('q');  // not an answer: dropped
   await kov.type('n');
   await kov.waitForRowText(21, 'Choice: N');
@@ -88,9 +90,12 @@ pageTest('the opening question has the keyboard; n ends, the screen stays, Read 
   await kov.waitFor('a fresh opening question', (rows) =>
     rows.some((r) => r.includes('Choice:')) && !rows.some((r) => r.includes('Choice: N')));
   assert.equal((await pageState(kov)).again, false);
-  // Nothing was stored.
+  // Nothing was stored, and a reload starts afresh too.
   assert.deepEqual(await kov.page.evaluate(() => [localStorage.length, document.cookie]), [0, '']);
-  assert.deepEqual(kov.errors, []);
+  await kov.toMainMenu();
+  await kov.page.reload();
+  await kov.waitFor('the opening question after a reload', (rows) =>
+    rows.length === 25 && rows.some((r) => r.includes('Choice:')));
 });
 
 pageTest('yes opens the main menu; arrows, hover and a click on a caption choose', async (kov) => {
