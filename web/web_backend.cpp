@@ -213,6 +213,11 @@ int WebBackend::Spawn(const char* path, const char* const argv[]) {
   return LaunchViewer(path, argv, show, message);
 }
 
+void WebBackend::Repaint() {
+  renderer_.Invalidate();
+  frame_wanted_ = true;
+}
+
 std::uint32_t WebBackend::FreeMemory(bool far_heap) {
   const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
   const std::uint64_t max = emscripten_get_heap_max();

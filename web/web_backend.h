@@ -34,6 +34,8 @@ class WebBackend : public Backend {
   // The wasm heap: what may still be allocated, clamped to 32 bits (far)
   // or to 65535 (near, as a 64 KB data segment would allow).
   std::uint32_t FreeMemory(bool far_heap) override;
+  // The next frame is drawn whole (Ctrl-L).
+  void Repaint() override;
 
  private:
   void Run(Duration until, bool until_event);
