@@ -180,21 +180,31 @@ int Show(const Picture& picture, const ViewerOptions& options) {
 }  // namespace
 }  // namespace kov::picview
 
-int main(int argc, char** argv) {
-  std::string program = kov::picview::ProgramName(argc > 0 ? argv[0] : nullptr);
+namespace kov::picview {
+namespace {
+
+int Run(const std::string& program, int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  kov::picview::ViewerOptions options = kov::picview::ParseViewerOptions(args);
-  if (!options.error.empty()) return kov::picview::Fail(program, options.error, 2);
-  kov::picview::Picture picture;
+  ViewerOptions options = ParseViewerOptions(args);
+  if (!options.error.empty()) return Fail(program, options.error, 2);
+  Picture picture;
   std::string error;
-  if (!kov::picview::LoadGifPicture(options.picture, picture, error)) {
-    return kov::picview::Fail(program, options.picture + ": " + error, 1);
+  if (!LoadGifPicture(options.picture, picture, error)) {
+    return Fail(program, options.picture + ": " + error, 1);
   }
   // Not on a terminal (a test, a pipe): the picture is good, and that is all.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return 0;
-  // The terminal is given back on the way out, before the message.
+  return Show(picture, options);
+}
+
+}  // namespace
+}  // namespace kov::picview
+
+int main(int argc, char** argv) {
+  const std::string program = kov::picview::ProgramName(argc > 0 ? argv[0] : nullptr);
+  // The terminal, if taken, is given back on the way out, before the message.
   try {
-    return kov::picview::Show(picture, options);
+    return kov::picview::Run(program, argc, argv);
   } catch (const std::bad_alloc&) {
     return kov::picview::Fail(program, "not enough memory", 1);
   }

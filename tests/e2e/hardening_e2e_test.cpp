@@ -437,6 +437,41 @@ TEST(ViewerAloneTest, HugeCellSizeIsBounded) {
   EXPECT_EQ(s.TerminalRestored(), "");
 }
 
+// However little memory there is, the viewer shows the picture or says it
+// has not enough memory and ends with status 1 (or cannot even load, 127),
+// never dies of a signal or hangs, and gives the terminal back.
+TEST(ViewerAloneTest, LittleMemoryIsAnErrorNeverACrash) {
+  if (KOV_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than the limits";
+  IssueDir dir;
+  bool reported = false;
+  for (int mb = 7; mb <= 16; ++mb) {
+    SCOPED_TRACE(std::to_string(mb) + " MB");
+    SessionOptions o = ViewerOptions(dir, {});
+    o.path = "prlimit";
+    o.args = {"--as=" + std::to_string(mb << 20),
+              (dir / "KOV2.DAT").string(),
+              "-SUPPRESS",
+              "-Q",
+              "-M",
+              "640x480x256",
+              "KOV3.DAT"};
+    Session s(o);
+    if (s.WaitFor([&] { return s.AltScreen(); }, 2000ms)) s.Send("\x1b[?62;22c");
+    if (s.WaitFor([&] { return s.RowText(30).size() > 40; }, 3000ms)) {  // the picture
+      ASSERT_TRUE(s.WaitQuiet(300ms, kKovTimeout));
+      s.Send("x");
+    }
+    const int status = s.WaitExit(kKovTimeout);
+    EXPECT_TRUE(status == 0 || status == 1 || status == 127) << status << "\n" << s.Dump();
+    if (status == 1) {
+      EXPECT_TRUE(s.Dump().find("not enough memory") != std::string::npos) << s.Dump();
+      reported = true;
+    }
+    EXPECT_EQ(s.TerminalRestored(), "");
+  }
+  EXPECT_TRUE(reported) << "no limit was tight enough to test the report";
+}
+
 // A file name of control sequences shows as harmless characters.
 TEST(ViewerAloneTest, StatusLineShowsControlCharactersAsQuestionMarks) {
   IssueDir dir;
