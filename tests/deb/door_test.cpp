@@ -80,19 +80,21 @@ class DoorSite {
     door = Replace(door, "AuthorizedKeysFile /etc/ssh/kov-door.keys",
                    "AuthorizedKeysFile " + (dir_ / "authorized_keys").string());
     WriteFile(dir_ / "door.conf", door);
-    WriteFile(dir_ / "sshd_config", "Include " + (dir_ / "door.conf").string() +
-                                        "\n"
-                                        "ListenAddress 127.0.0.1:" +
-                                        std::to_string(port_) + "\nHostKey " +
-                                        (dir_ / "host").string() +
-                                        "\n"
-                                        "PidFile none\n"
-                                        "UsePAM no\n"
-                                        // The key files lie under /tmp, which is world-writable.
-                                        "StrictModes no\n"
-                                        "X11Forwarding yes\n"
-                                        "AcceptEnv LANG LC_*\n"
-                                        "Subsystem sftp /usr/lib/openssh/sftp-server\n");
+    // The key files lie under /tmp, which is world-writable: no StrictModes.
+    const std::string config[] = {
+        "Include " + (dir_ / "door.conf").string(),
+        "ListenAddress 127.0.0.1:" + std::to_string(port_),
+        "HostKey " + (dir_ / "host").string(),
+        "PidFile none",
+        "UsePAM no",
+        "StrictModes no",
+        "X11Forwarding yes",
+        "AcceptEnv LANG LC_*",
+        "Subsystem sftp /usr/lib/openssh/sftp-server",
+    };
+    std::string text;
+    for (const std::string& line : config) text += line + "\n";
+    WriteFile(dir_ / "sshd_config", text);
   }
   const std::string& error() const { return root_.error(); }
   const UnpackedRoot& root() const { return root_; }
@@ -103,26 +105,17 @@ class DoorSite {
   // The options every client here takes, then `more`, then the host.
   std::vector<std::string> Client(const std::string& program,
                                   const std::vector<std::string>& more) const {
-    std::vector<std::string> args = {program == "sftp" ? "-P" : "-p",
-                                     std::to_string(port_),
-                                     "-F",
-                                     "/dev/null",
-                                     "-i",
-                                     (dir_ / "client").string(),
-                                     "-o",
-                                     "IdentitiesOnly=yes",
-                                     "-o",
-                                     "UserKnownHostsFile=" + (dir_ / "known_hosts").string(),
-                                     "-o",
-                                     "GlobalKnownHostsFile=/dev/null",
-                                     "-o",
-                                     "StrictHostKeyChecking=yes",
-                                     "-o",
-                                     "BatchMode=yes",
-                                     "-o",
-                                     "LogLevel=ERROR",
-                                     "-o",
-                                     "ConnectTimeout=10"};
+    std::vector<std::string> args = {
+        program == "sftp" ? "-P" : "-p", std::to_string(port_), "-F", "/dev/null", "-i",
+        (dir_ / "client").string()};
+    const std::string options[] = {"IdentitiesOnly=yes",
+                                   "UserKnownHostsFile=" + (dir_ / "known_hosts").string(),
+                                   "GlobalKnownHostsFile=/dev/null",
+                                   "StrictHostKeyChecking=yes",
+                                   "BatchMode=yes",
+                                   "LogLevel=ERROR",
+                                   "ConnectTimeout=10"};
+    for (const std::string& option : options) args.insert(args.end(), {"-o", option});
     args.insert(args.end(), more.begin(), more.end());
     args.push_back(UserName() + "@127.0.0.1");
     return args;
