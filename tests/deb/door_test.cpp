@@ -334,6 +334,11 @@ TEST_F(DoorTest, ThePictureShowsAndAMissingViewerGivesTheFailureBlock) {
     s.Key("Enter");
     ASSERT_TRUE(s.WaitFor([&] { return e2e::PictureShown(s); }, e2e::kKovTimeout)) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(milliseconds(300), e2e::kKovTimeout));
+    // Ctrl-Z reaches the picture viewer too, and does nothing there either.
+    const std::size_t bytes = s.BytesReceived();
+    s.Key("Ctrl-Z");
+    EXPECT_TRUE(s.WaitQuiet(milliseconds(700)));
+    EXPECT_EQ(s.BytesReceived(), bytes) << "Ctrl-Z changed the picture\n" << s.Dump();
     s.Send("x");
     ASSERT_TRUE(e2e::Open(s, 2));
     s.Key("Ctrl-C");
@@ -496,6 +501,20 @@ TEST_F(DoorTest, AnIdleReaderIsEnded) {
   EXPECT_GE(std::chrono::steady_clock::now() - quiet, milliseconds(2000));
   EXPECT_TRUE(s.WaitForText("no key for 3s; the reader has ended.")) << s.Dump();
   EXPECT_EQ(s.TerminalRestored(), "");
+}
+
+// A reader who leaves the picture showing is ended too, picture viewer and
+// all (the fixture finds no process left of the package).
+TEST_F(DoorTest, AnIdleReaderIsEndedInThePictureViewer) {
+  Serve("3s");
+  Session& s = Login();
+  ASSERT_TRUE(e2e::ToMainMenu(s));
+  s.Key("Right");
+  ASSERT_TRUE(e2e::Open(s, 2));
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor([&] { return e2e::PictureShown(s); }, e2e::kKovTimeout)) << s.Dump();
+  EXPECT_EQ(s.WaitExit(e2e::kKovTimeout), 128 + SIGHUP) << s.Dump();
+  EXPECT_TRUE(s.WaitForText("no key for 3s; the reader has ended.")) << s.Dump();
 }
 
 }  // namespace
