@@ -41,16 +41,32 @@ void Prompt(int colour) {
   delay(kPhaseMs);
 }
 
+// Whether any button was pressed since the last call (int 33h function 5
+// counts presses for each button until it is asked).
+bool PressedSince() {
+  int presses = 0;
+  for (int b = 0; b < 3; ++b) {
+    int button = b, status = 0, count = 0, x = 0, y = 0;
+    GetMouseButtonPressInfo(&button, &status, &count, &x, &y);
+    presses += count;
+  }
+  return presses != 0;
+}
+
 // White, light grey, dark grey, light grey; the mouse is read before the
-// first three phases and only the third reading counts.
+// first three phases and only the third reading counts. A button counts
+// when it is down at that reading or was pressed since the one before, so
+// that a click between two readings is not lost.
 void Pulse() {
   int mx = 0, my = 0, button = 0;
+  PressedSince();  // a press before the prompt does not count
   do {
     GetMouseStatus(&mx, &my, &button);
     Prompt(15);
     GetMouseStatus(&mx, &my, &button);
     Prompt(7);
     GetMouseStatus(&mx, &my, &button);
+    if (PressedSince()) button |= 1;
     Prompt(8);
     Prompt(7);
   } while (!kbhit() && button == 0);

@@ -178,7 +178,7 @@ TEST_F(FeelTest, HeldDownInTheViewerStopsSoonAfterRelease) {
 // ---------------------------------------------------------------------------
 // A click at the art prompt
 
-TEST_F(FeelTest, DISABLED_QuickClicksAtTheArtPromptEachEndIt) {
+TEST_F(FeelTest, QuickClicksAtTheArtPromptEachEndIt) {
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
   std::mt19937 gen(12);
@@ -189,7 +189,7 @@ TEST_F(FeelTest, DISABLED_QuickClicksAtTheArtPromptEachEndIt) {
     ASSERT_TRUE(Shows(s, Shown::kArtPrompt)) << s.Dump();
     std::this_thread::sleep_for(Millis(moment(gen)));
     const auto pressed = Clock::now();
-    Click(s, 40, 12, Millis(hold(gen)));
+    Click(s, 40, TermRow(s, 12), Millis(hold(gen)));
     // One cycle of the pulse is 400 ms; a press just after its reading
     // counts at the next one, 400 ms on, and the cycle ends 200 ms after.
     const bool ended = s.WaitFor([&] { return ToolbarShown(s); }, 1000ms);

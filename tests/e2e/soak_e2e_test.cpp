@@ -191,8 +191,7 @@ class Walker {
   void OnArtPrompt() {
     static const char* const kKeys[] = {"Escape", "Enter", "Space", "Down"};
     if (Pick(3) == 0) {
-      // The prompt looks at the button once a cycle: a quick click may
-      // fall between two looks and go unnoticed.
+      // A click ends the prompt at the end of the cycle after it.
       Click(Between(1, 80), TermRow(s_, Between(1, 25)));
       Leaves(Shown::kArtPrompt, 2s);
       return;

@@ -193,16 +193,21 @@ TEST_F(AnsiArtTest, PromptPulsesUntilTheEndOfTheCycleWithTheKey) {
 
 // Presses timed from the end of the first phase (when the prompt is first
 // sampled): the third phase's reading comes about 100 ms later, the next
-// cycle's about 500 ms later. The prompt does not wait for a release.
-TEST_F(AnsiArtTest, AButtonCountsOnlyWhenDownAtAPhaseThreeReading) {
+// cycle's about 500 ms later. A button counts at a third phase's reading
+// when it is down then or was pressed since the reading before; the
+// prompt does not wait for a release.
+TEST_F(AnsiArtTest, AButtonCountsWhenDownOrPressedByAPhaseThreeReading) {
   struct Case {
     const char* what;
     int press, release;  // ms after the first sample; press -1: from the start, release -1: never
     int cycle;           // the cycle the button ends; 0: the key at 1,500 ms ends it
   } cases[] = {
       {"held from before the prompt", -1, -1, 1},
+      {"clicked before the prompt", -1, -2, 0},
       {"down across the first reading", 50, 150, 1},
-      {"down only between two readings", 150, 300, 0},
+      {"a quick click before the first reading", 20, 60, 1},
+      {"a quick click between two readings", 150, 190, 2},
+      {"a quick click just after a reading", 101, 140, 2},
       {"pressed after the first reading, held", 150, -1, 2},
   };
   for (const Case& c : cases) {
@@ -225,6 +230,7 @@ TEST_F(AnsiArtTest, AButtonCountsOnlyWhenDownAtAPhaseThreeReading) {
       backend().Key(now + milliseconds(1500), 'k');
     };
     if (c.press < 0) backend().MouseCell(At(0), 40, 12, 1);
+    if (c.release == -2) backend().MouseCell(At(0), 40, 12, 0);
     ShowAAscii();
     ASSERT_TRUE(scheduled);
     // The last sample ends the last cycle's fourth phase.
