@@ -71,6 +71,14 @@ void ExtendedKey(int scan) {
   }
 }
 
+// The wheel moves the entry as Up and Down do, a notch an entry.
+void Wheel() {
+  int notches = 0;
+  GetMouseWheel(&notches);
+  for (; notches > 0; --notches) ExtendedKey(kScanDown);
+  for (; notches < 0; ++notches) ExtendedKey(kScanUp);
+}
+
 void Keyboard() {
   if (!kbhit()) return;
   const int ch = getch();
@@ -112,6 +120,7 @@ void MainMenuLoop() {
     } else if (move == 1) {
       Hover(mx, my);
     }
+    Wheel();
     Keyboard();
     if (done == 1) break;
   }

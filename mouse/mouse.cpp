@@ -1,5 +1,6 @@
 #include "mouse/mouse.h"
 
+#include <cstdint>
 #include <cstdio>
 
 int Mouse = 0;
@@ -127,6 +128,15 @@ void GetMouseButtonPressInfo(int* button, int* buttonstatus, int* presses, int* 
 
 void GetMouseButtonReleaseInfo(int* button, int* buttonstatus, int* presses, int* x, int* y) {
   ButtonInfo(0x06, button, buttonstatus, presses, x, y);
+}
+
+// int 33h AX=0005h BX=FFFFh, the wheel extension: notches since the last
+// reading, signed.
+void GetMouseWheel(int* notches) {
+  if (!Mouse) return;
+  reg.r_bx = 0xFFFF;
+  CallDriver(0x05);
+  *notches = static_cast<std::int16_t>(reg.r_bx);
 }
 
 void GetMouseMotionCounters(int* xcounter, int* ycounter) {

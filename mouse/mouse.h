@@ -24,5 +24,10 @@ void SetMouseMickeyRatio(int x, int y);
 void SetMouseProtectPosition(int x1, int y1, int x2, int y2);
 void MouseGraphicArrow();
 
+// The wheel, which the DOS mouse did not have: the notches turned since the
+// last call, positive towards the user (down), through the wheel extension
+// of later drivers.
+void GetMouseWheel(int* notches);
+
 // The arrow of MouseGraphicArrow: 16 screen-mask words, then 16 cursor-mask words.
 extern const unsigned short MouseArrowMask[32];

@@ -16,8 +16,9 @@ std::int32_t percent = 0;
 
 namespace {
 
-constexpr int kTop = 17;       // currentline with line 1 at the top of the view
-constexpr int kPageStep = 16;  // one line stays in view across a page step
+constexpr int kTop = 17;        // currentline with line 1 at the top of the view
+constexpr int kPageStep = 16;   // one line stays in view across a page step
+constexpr int kWheelLines = 3;  // lines a notch of the wheel scrolls
 constexpr std::uint8_t kTextAttr = 0x0F;
 constexpr int kRightButtonAlone = 2;
 
@@ -143,6 +144,14 @@ void Press(int& mx, int& my, int& button, int& done) {
   }
 }
 
+// The wheel scrolls three lines a notch, each as the Up or Down key does.
+void Wheel() {
+  int notches = 0;
+  GetMouseWheel(&notches);
+  for (int i = 0; i < kWheelLines * notches; ++i) LineDown();
+  for (int i = 0; i < -kWheelLines * notches; ++i) LineUp();
+}
+
 void Keyboard(int& done) {
   if (!kbhit()) return;
   const int ch = getch();
@@ -213,6 +222,7 @@ void ShowArticle() {
   do {
     GetTextMouseStatus(&mx, &my, &button);
     if (button != 0 && button != kRightButtonAlone) Press(mx, my, button, done);
+    Wheel();
     Keyboard(done);
   } while (done != 1 && button != kRightButtonAlone);
   Close();

@@ -444,7 +444,11 @@ InputDecoder::Step InputDecoder::DecodeX10Mouse(std::string_view in, std::vector
   const int b = static_cast<unsigned char>(in[3]) - 32;
   const int col = static_cast<unsigned char>(in[4]) - 32;
   const int row = static_cast<unsigned char>(in[5]) - 32;
-  if (b < 0 || col < 1 || row < 1 || (b & 64)) return {Match::kComplete, 6};
+  if (b < 0 || col < 1 || row < 1) return {Match::kComplete, 6};
+  if (b & 64) {
+    Wheel(b, col, row, out);
+    return {Match::kComplete, 6};
+  }
   if ((b & 3) == 3) {
     buttons_ = 0;
   } else {
@@ -458,7 +462,11 @@ InputDecoder::Step InputDecoder::DecodeX10Mouse(std::string_view in, std::vector
 // motion, bit 6 the wheel, bit 7 the extra buttons; the low bits name the
 // button, 3 for none.
 void InputDecoder::SgrMouse(int b, int col, int row, bool release, std::vector<InputEvent>& out) {
-  if ((b & (64 | 128)) != 0 || col < 1 || row < 1) return;
+  if ((b & 128) != 0 || col < 1 || row < 1) return;
+  if (b & 64) {
+    if (!release) Wheel(b, col, row, out);
+    return;
+  }
   const int low = b & 3;
   if (release) {
     buttons_ &= low == 3 ? 0 : ~ButtonBit(low);
@@ -468,6 +476,14 @@ void InputDecoder::SgrMouse(int b, int col, int row, bool release, std::vector<I
     buttons_ |= ButtonBit(low);
   }
   out.push_back(InputEvent::Mouse(col, row, buttons_));
+}
+
+// Button 64 is the wheel turned up, 65 down; 66 and 67 (sideways) mean
+// nothing here.
+void InputDecoder::Wheel(int b, int col, int row, std::vector<InputEvent>& out) {
+  const int low = b & 3;
+  if (low > 1) return;
+  out.push_back(InputEvent::Wheel(col, row, buttons_, low == 0 ? -1 : 1));
 }
 
 }  // namespace kov

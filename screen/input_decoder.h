@@ -18,21 +18,26 @@
 namespace kov {
 
 struct InputEvent {
-  enum class Kind { kKey, kMouse, kFocusLost };
+  enum class Kind { kKey, kMouse, kWheel, kFocusLost };
   Kind kind = Kind::kKey;
   // kKey: the DOS code; an extended key has `extended` set and `code` the
   // scan code (getch returns 0, then the scan code).
   std::uint8_t code = 0;
   bool extended = false;
-  // kMouse: the terminal cell (1-based) and the button mask (bit 0 left,
-  // bit 1 right, bit 2 middle).
+  // kMouse, kWheel: the terminal cell (1-based) and the button mask (bit 0
+  // left, bit 1 right, bit 2 middle).
   int col = 0, row = 0, buttons = 0;
+  // kWheel: one notch, 1 towards the user (down), -1 away (up).
+  int notches = 0;
   bool operator==(const InputEvent&) const = default;
 
   static InputEvent Key(std::uint8_t c) { return {Kind::kKey, c, false}; }
   static InputEvent Ext(std::uint8_t scan) { return {Kind::kKey, scan, true}; }
   static InputEvent Mouse(int col, int row, int buttons) {
     return {Kind::kMouse, 0, false, col, row, buttons};
+  }
+  static InputEvent Wheel(int col, int row, int buttons, int notches) {
+    return {Kind::kWheel, 0, false, col, row, buttons, notches};
   }
   static InputEvent FocusLost() { return {Kind::kFocusLost}; }
 };
@@ -77,6 +82,7 @@ class InputDecoder {
   Step DecodeX10Mouse(std::string_view in, std::vector<InputEvent>& out);
   void CsiKey(char final, const CsiParams& p, std::vector<InputEvent>& out);
   void SgrMouse(int b, int col, int row, bool release, std::vector<InputEvent>& out);
+  void Wheel(int b, int col, int row, std::vector<InputEvent>& out);
   void Skip(std::string_view in);
 
   std::string pending_;

@@ -73,6 +73,11 @@ void MouseDriver::Interrupt(REGPACK& r) {
       protect_x2_ = static_cast<std::int16_t>(r.r_si);
       protect_y2_ = static_cast<std::int16_t>(r.r_di);
       break;
+    case 0x11:  // wheel extension: AX 574Dh ("WM"), CX bit 0 a wheel
+      r.r_ax = 0x574D;
+      r.r_bx = 0;
+      r.r_cx = 1;
+      break;
     default:  // functions the driver does not offer change nothing
       break;
   }
@@ -108,6 +113,13 @@ void MouseDriver::Status(REGPACK& r) {
 void MouseDriver::ButtonData(REGPACK& r, bool presses) {
   const int b = r.r_bx;
   r.r_ax = static_cast<std::uint16_t>(buttons_);
+  if (presses && b == 0xFFFF) {  // the wheel: notches since the last reading
+    r.r_bx = static_cast<std::uint16_t>(wheel_);
+    r.r_cx = static_cast<std::uint16_t>(x_);
+    r.r_dx = static_cast<std::uint16_t>(y_);
+    wheel_ = 0;
+    return;
+  }
   if (b < 0 || b >= static_cast<int>(counts_.size())) {
     r.r_bx = 0;
     return;
@@ -172,6 +184,11 @@ void MouseDriver::ReleaseAll() {
   Buttons(0);
 }
 
+void MouseDriver::Wheel(int notches) {
+  if (hide_ != 0) return;
+  wheel_ = std::clamp(wheel_ + notches, -32768, 32767);
+}
+
 PointerView MouseDriver::Pointer() const {
   PointerView v;
   v.col = x_ / 8 + 1;
@@ -208,6 +225,9 @@ void DeliverMouse(int x, int y, int buttons) {
 }
 void DeliverFocusLost() {
   TheMouseDriver().ReleaseAll();
+}
+void DeliverWheel(int notches) {
+  TheMouseDriver().Wheel(notches);
 }
 
 }  // namespace kov

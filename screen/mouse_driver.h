@@ -1,5 +1,8 @@
 // A software model of the PC mouse driver (int 33h), fed by the terminal's
 // mouse reports. Positions are driver units: 8 per text cell each way.
+// The wheel follows the wheel extension of later DOS drivers: function 11h
+// answers that there is one, and function 5 with BX = FFFFh reads and
+// clears the notches turned since the last reading.
 #pragma once
 
 #include <array>
@@ -19,12 +22,17 @@ class MouseDriver {
   void Feed(int x, int y, int buttons);
   // No button can still be down (the terminal lost focus).
   void ReleaseAll();
+  // Notches of the wheel, positive towards the user. They count only while
+  // the pointer is shown: turns made while a program draws, plays art or
+  // shows a picture are not kept for later.
+  void Wheel(int notches);
 
   PointerView Pointer() const;
   int x() const { return x_; }
   int y() const { return y_; }
   int buttons() const { return buttons_; }
   int hide_counter() const { return hide_; }
+  int wheel() const { return wheel_; }
   int ymin() const { return ymin_; }
   int ymax() const { return ymax_; }
   int xmin() const { return xmin_; }
@@ -50,6 +58,7 @@ class MouseDriver {
   int buttons_ = 0;         // as the status read reports them
   int held_ = 0;            // as the terminal last reported them
   int unseen_presses_ = 0;  // pressed since the last status read
+  int wheel_ = 0;           // notches since the last wheel reading
   bool reported_ = false;   // no pointer is drawn before the first report
   std::array<ButtonCount, 3> counts_{};
   int mickey_x_ = 8, mickey_y_ = 16;  // mickeys per 8 pixels
@@ -73,5 +82,7 @@ void MouseInterrupt(REGPACK& r);
 void DeliverMouse(int x, int y, int buttons);
 // The terminal lost focus: no button can still be down.
 void DeliverFocusLost();
+// The wheel turned by `notches`, positive towards the user.
+void DeliverWheel(int notches);
 
 }  // namespace kov

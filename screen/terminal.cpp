@@ -234,6 +234,11 @@ void TerminalBackend::Deliver(const InputEvent& e) {
       if (!mouse_) return;
       DeliverPointer(e);
       break;
+    case InputEvent::Kind::kWheel:
+      if (!mouse_) return;
+      DeliverPointer(e);
+      DeliverWheel(e.notches);
+      break;
     case InputEvent::Kind::kFocusLost:
       DeliverFocusLost();
       break;

@@ -43,6 +43,14 @@ void TestBackend::MouseCell(Duration at, int col, int row, int buttons) {
   Mouse(at, 8 * (col - 1), 8 * (row - 1), buttons);
 }
 
+void TestBackend::Wheel(Duration at, int notches) {
+  Event e;
+  e.at = at;
+  e.kind = Event::Kind::kWheel;
+  e.notches = notches;
+  Schedule(e);
+}
+
 void TestBackend::FocusLost(Duration at) {
   Event e;
   e.at = at;
@@ -63,6 +71,9 @@ bool TestBackend::DeliverDue() {
         break;
       case Event::Kind::kMouse:
         DeliverMouse(e.x, e.y, e.buttons);
+        break;
+      case Event::Kind::kWheel:
+        DeliverWheel(e.notches);
         break;
       case Event::Kind::kFocusLost:
         DeliverFocusLost();

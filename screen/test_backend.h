@@ -29,11 +29,12 @@ class TestBackend : public Backend {
   using Ms = std::chrono::milliseconds;
 
   struct Event {
-    enum class Kind { kKey, kMouse, kFocusLost };
+    enum class Kind { kKey, kMouse, kWheel, kFocusLost };
     Duration at{0};
     Kind kind = Kind::kKey;
     std::uint8_t code = 0;
     int x = 0, y = 0, buttons = 0;  // driver units
+    int notches = 0;                // the wheel, positive towards the user
   };
 
   // Scripting. Times are absolute on the virtual clock.
@@ -43,6 +44,7 @@ class TestBackend : public Backend {
   void Mouse(Duration at, int x, int y, int buttons);
   void MouseCell(Duration at, int col, int row, int buttons);
   void FocusLost(Duration at);
+  void Wheel(Duration at, int notches);
 
   // Advances the clock to `at`, delivering what falls due.
   void RunUntil(Duration at) { Advance(at); }

@@ -205,20 +205,21 @@ TEST_F(FeelTest, QuickClicksAtTheArtPromptEachEndIt) {
 // ---------------------------------------------------------------------------
 // The wheel
 
-TEST_F(FeelTest, DISABLED_WheelScrollsTheViewerThreeLinesANotchLikeTheKeys) {
+TEST_F(FeelTest, WheelScrollsTheViewerThreeLinesANotchLikeTheKeys) {
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
   ASSERT_TRUE(ToLongArticle(s));
-  ASSERT_TRUE(s.MouseMove(40, 10));
+  const int row = TermRow(s, 10);  // on the article's text
+  ASSERT_TRUE(s.MouseMove(40, row));
   ASSERT_TRUE(Settles(s));
-  for (int i = 0; i < 6; ++i) s.Key("Down");
+  Presses(s, "Down", 6);
   ASSERT_TRUE(Settles(s));
   const Shot six_down = Snapshot(s);
   const std::string six_percent = Percent(s);
   s.Key("Home");
   ASSERT_TRUE(Settles(s));
   ASSERT_EQ(Percent(s), "  0");
-  s.Send(SgrReport(kWheelDown, 40, 10) + SgrReport(kWheelDown, 40, 10));
+  s.Send(SgrReport(kWheelDown, 40, row) + SgrReport(kWheelDown, 40, row));
   EXPECT_TRUE(s.WaitFor([&] { return Percent(s) == six_percent; })) << s.Dump();
   ASSERT_TRUE(Settles(s));
   EXPECT_EQ(Difference(s, six_down), "none");
@@ -226,17 +227,17 @@ TEST_F(FeelTest, DISABLED_WheelScrollsTheViewerThreeLinesANotchLikeTheKeys) {
   s.Key("Home");
   ASSERT_TRUE(Settles(s));
   const Shot top = Snapshot(s);
-  s.Send(SgrReport(kWheelUp, 40, 10));
+  s.Send(SgrReport(kWheelUp, 40, row));
   ASSERT_TRUE(Settles(s));
   EXPECT_EQ(Difference(s, top), "none");
-  for (int i = 0; i < 40; ++i) s.Send(SgrReport(kWheelDown, 40, 10));
+  for (int i = 0; i < 40; ++i) s.Send(SgrReport(kWheelDown, 40, row));
   EXPECT_TRUE(s.WaitFor([&] { return Percent(s) == "100"; })) << s.Dump();
   s.Key("Escape");
   ASSERT_TRUE(Open(s, 2));
   EXPECT_TRUE(LeaveToBanner(s));
 }
 
-TEST_F(FeelTest, DISABLED_WheelMovesTheEntryInTheMenusButNotAfterArt) {
+TEST_F(FeelTest, WheelMovesTheEntryInTheMenusButNotAfterArt) {
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
   const Pos titles[] = {Find(s, "About This Issue"), Find(s, "Keys, Mouse and Menus"),
@@ -260,7 +261,7 @@ TEST_F(FeelTest, DISABLED_WheelMovesTheEntryInTheMenusButNotAfterArt) {
   // not kept for the menus.
   s.Key("Enter");
   ASSERT_TRUE(s.WaitFor([&] { return !ToolbarShown(s); }));
-  for (int i = 0; i < 4; ++i) s.Send(SgrReport(kWheelDown, 5, 10));
+  for (int i = 0; i < 4; ++i) s.Send(SgrReport(kWheelDown, 5, TermRow(s, 10)));
   ASSERT_TRUE(Shows(s, Shown::kArtPrompt));
   s.Send(" ");
   ASSERT_TRUE(Open(s, 1));

@@ -79,9 +79,12 @@ void CheckEvent(const InputEvent& e) {
       KOV_FUZZ_CHECK(!e.extended || e.code <= kMaxScanCode);
       break;
     case InputEvent::Kind::kMouse:
+    case InputEvent::Kind::kWheel:
       KOV_FUZZ_CHECK(e.col >= 1 && e.col <= kMaxCell);
       KOV_FUZZ_CHECK(e.row >= 1 && e.row <= kMaxCell);
       KOV_FUZZ_CHECK(e.buttons >= 0 && e.buttons <= 7);
+      KOV_FUZZ_CHECK(e.kind == InputEvent::Kind::kMouse ? e.notches == 0
+                                                        : e.notches == 1 || e.notches == -1);
       break;
     case InputEvent::Kind::kFocusLost:
       break;

@@ -18,6 +18,9 @@ void PrintTo(const InputEvent& e, std::ostream* os) {
     case InputEvent::Kind::kMouse:
       *os << "Mouse(" << e.col << "," << e.row << "," << e.buttons << ")";
       break;
+    case InputEvent::Kind::kWheel:
+      *os << "Wheel(" << e.col << "," << e.row << "," << e.buttons << "," << e.notches << ")";
+      break;
     case InputEvent::Kind::kFocusLost:
       *os << "FocusLost";
       break;
@@ -258,7 +261,16 @@ TEST(InputDecoderTest, MouseReports) {
       {"motion without button clears a lost release",
        "\x1b[<0;3;4M\x1b[<35;80;50M",
        {M::Mouse(3, 4, 1), M::Mouse(80, 50, 0)}},
-      {"wheel is no button", "\x1b[<64;3;4M\x1b[<65;3;4M\x1b[<0;3;4M", {M::Mouse(3, 4, 1)}},
+      {"wheel notches, no button",
+       "\x1b[<64;3;4M\x1b[<65;3;4M\x1b[<0;3;4M",
+       {M::Wheel(3, 4, 0, -1), M::Wheel(3, 4, 0, 1), M::Mouse(3, 4, 1)}},
+      {"wheel with a button held",
+       "\x1b[<0;3;4M\x1b[<65;5;6M",
+       {M::Mouse(3, 4, 1), M::Wheel(5, 6, 1, 1)}},
+      {"sideways wheel and wheel releases are nothing",
+       "\x1b[<66;3;4M\x1b[<67;3;4M\x1b[<65;3;4m",
+       {}},
+      {"X10 wheel", "\x1b[M`#$\x1b[Ma#$", {M::Wheel(3, 4, 0, -1), M::Wheel(3, 4, 0, 1)}},
       {"modifier bits ignored", "\x1b[<16;7;8M", {M::Mouse(7, 8, 1)}},
       {"focus lost releases",
        "\x1b[<0;3;4M\x1b[O\x1b[<2;3;4M",

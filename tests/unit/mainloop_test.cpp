@@ -84,6 +84,35 @@ TEST_F(MainLoopTest, ArrowsWrapAroundMenusAndEntries) {
   EXPECT_TRUE(g_runs.empty());
 }
 
+// A notch moves the entry as an arrow does; a turn during a change of
+// menu, while the pointer is hidden, is not kept.
+TEST_F(MainLoopTest, TheWheelMovesTheEntry) {
+  struct Case {
+    std::vector<int> turns;
+    int select;
+  } cases[] = {
+      {{1}, 2},
+      {{-1}, 3},
+      {{1, 1, 1, 1}, 2},
+      {{3, -1}, 3},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (int notches : c.turns) backend().Wheel(Next(), notches);
+    Run();
+    EXPECT_EQ(currentselect, c.select);
+  }
+  SetUp();
+  const Duration at = Next();
+  backend().ExtKey(at, kScanRight);
+  backend().Wheel(at + milliseconds(170), 1);  // the pop-up of menu 2 is growing
+  t_ = at + milliseconds(1000);
+  Run();
+  EXPECT_EQ(currentmenu, 2);
+  EXPECT_EQ(currentselect, 1);
+  EXPECT_TRUE(g_runs.empty());
+}
+
 TEST_F(MainLoopTest, EnterAndSpaceRunTheCurrentEntryOtherKeysDoNothing) {
   backend().ExtKey(Next(), kScanDown);
   backend().Key(Next(), kKeyEnter);

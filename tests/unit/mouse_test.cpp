@@ -182,6 +182,44 @@ TEST_F(MouseTest, QuickClickIsSeenByOneStatusRead) {
   EXPECT_EQ(b, 2);  // held: still down
 }
 
+// The wheel extension: function 11h says there is a wheel; function 5
+// with BX = FFFFh reads the notches since the last reading. Notches turned
+// while the pointer is hidden are not kept.
+TEST_F(MouseTest, WheelNotchesCountWhileThePointerIsShown) {
+  int notches = 7;
+  GetMouseWheel(&notches);
+  EXPECT_EQ(notches, 7);  // no mouse: untouched
+  Mouse = InitMouse();
+  REGPACK r{};
+  r.r_ax = 0x11;
+  intr(0x33, &r);
+  EXPECT_EQ(r.r_ax, 0x574D);
+  EXPECT_EQ(r.r_cx & 1, 1);
+  DeliverWheel(1);  // hidden since the reset
+  GetMouseWheel(&notches);
+  EXPECT_EQ(notches, 0);
+  ShowMouse();
+  DeliverWheel(1);
+  DeliverWheel(1);
+  DeliverWheel(-1);
+  DeliverWheel(1);
+  GetMouseWheel(&notches);
+  EXPECT_EQ(notches, 2);
+  GetMouseWheel(&notches);
+  EXPECT_EQ(notches, 0);
+  DeliverWheel(-1);
+  GetMouseWheel(&notches);
+  EXPECT_EQ(notches, -1);
+  HideMouse();
+  DeliverWheel(-1);
+  ShowMouse();
+  GetMouseWheel(&notches);
+  EXPECT_EQ(notches, 0);
+  int button = 0, status = 0, presses = -1, x = 0, y = 0;
+  GetMouseButtonPressInfo(&button, &status, &presses, &x, &y);
+  EXPECT_EQ(presses, 0);  // the buttons' counts are apart from the wheel
+}
+
 TEST_F(MouseTest, MotionCountersInMickeys) {
   Mouse = InitMouse();
   DeliverMouse(320, 200, 0);

@@ -129,6 +129,27 @@ TEST_F(ViewerTest, FortyLinesByKeys) {
                 {1, 17, 0}, {17, 33, 82}, {24, 40, 100}, {8, 24, 60}, {1, 17, 0}, {2, 18, 45}}));
 }
 
+// A notch scrolls three lines as three Up or Down keys do, limits and the
+// figure alike.
+TEST_F(ViewerTest, TheWheelScrollsThreeLinesANotch) {
+  OpenArticle(40);
+  WatchView();
+  const int turns[] = {1, 2, -1, 5, -20, 20};
+  const View after[] = {{4, 20, 50},  {10, 26, 65}, {7, 23, 57},
+                        {22, 38, 95}, {1, 17, 0},   {24, 40, 100}};
+  backend().MouseCell(At(150), 40, 10, 0);  // a report: the pointer shows
+  for (int i = 0; i < 6; ++i) backend().Wheel(At(200 + 100 * i), turns[i]);
+  backend().Key(At(800), kKeyEscape);
+  ShowArticle();
+  for (int i = 0; i < 6; ++i) {
+    View shown;
+    for (const auto& [view, at] : views_) {
+      if (at < At(250 + 100 * i)) shown = view;
+    }
+    EXPECT_EQ(shown, after[i]) << "after " << turns[i];
+  }
+}
+
 TEST_F(ViewerTest, EndAndTheLimitsOfTheKeys) {
   OpenArticle(40);
   EXPECT_EQ(
