@@ -180,10 +180,12 @@ void WebBackend::Deliver(const InputEvent& e) {
       if (e.extended) DeliverKey(0);
       DeliverKey(e.code);
       break;
-    case InputEvent::Kind::kMouse: {
+    case InputEvent::Kind::kMouse:
+    case InputEvent::Kind::kWheel: {
       const int col = std::clamp(e.col, 1, kScreenCols);
       const int row = std::clamp(e.row, 1, Screen().rows);
       DeliverMouse(8 * (col - 1), 8 * (row - 1), e.buttons);
+      if (e.kind == InputEvent::Kind::kWheel) DeliverWheel(e.notches);
       frame_wanted_ = true;  // the pointer moves
       break;
     }
