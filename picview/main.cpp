@@ -165,7 +165,7 @@ void AwaitRelease(const TerminalSession& term) {
 
 int Show(const Picture& picture, const ViewerOptions& options) {
   TerminalSession term;
-  if (!term.Begin(STDIN_FILENO, STDOUT_FILENO)) return 0;
+  if (!term.Begin()) return 0;
   ProbeResult probe = Probe(term);
   if (probe.mode == GraphicsMode::kKitty) term.UseKittyCleanup();
   term.EnableMouse();

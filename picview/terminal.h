@@ -1,12 +1,12 @@
 // The viewer's hold on the terminal. Begin saves the terminal's settings,
 // goes raw (Ctrl-C, Ctrl-\ and Ctrl-Z still signal), switches to the
 // alternate screen and hides the cursor; End gives everything back and
-// drops unread input. Every signal that ends a program (the reader's
-// table) restores the terminal from its handler with async-signal-safe
-// calls before the program dies of it; Ctrl-Z restores it while stopped
-// and Read reports the return as a resize, so that all is drawn again. A
-// signal ignored at start stays ignored. The destructor covers every other
-// way out.
+// drops unread input. The signal handlers are the reader's
+// (screen/signals.h, library kov_tty): every signal that ends a program
+// restores the terminal with this session's sequence before the program
+// dies of it; Ctrl-Z restores it while stopped and Read reports the return
+// as a resize, so that all is drawn again; a signal ignored at start stays
+// ignored. The destructor covers every other way out.
 #pragma once
 
 #include <chrono>
@@ -27,8 +27,9 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Takes over the terminal on `in_fd`/`out_fd`; false when it is none.
-  bool Begin(int in_fd, int out_fd);
+  // Takes over the terminal on standard input and output; false when it
+  // is none.
+  bool Begin();
   // Mouse button reports, SGR style; End turns them off again.
   void EnableMouse();
   // Also deletes kitty images on the way out.
@@ -43,9 +44,10 @@ class TerminalSession {
   bool WindowSize(int& cols, int& rows, int& xpixel, int& ypixel) const;
 
  private:
-  int in_fd_ = -1;
-  int out_fd_ = -1;
+  void Reenter() const;
+
   bool active_ = false;
+  bool mouse_ = false;
 };
 
 }  // namespace kov::picview

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <iterator>
@@ -26,7 +27,7 @@ void SetHandler(int sig, void (*handler)(int)) {
 void OnTerminate(int sig) {
   EndChild();
   RestoreTerminal(true);
-  if (sig == SIGINT) _exit(130);
+  if (sig == SIGINT && g_signal.interrupt_exits) _exit(130);
   SetHandler(sig, SIG_DFL);
   raise(sig);  // delivered with the default action once the handler returns
 }
@@ -100,6 +101,13 @@ void Sleep10ms() {
 }
 
 }  // namespace
+
+void SetLeave(std::string_view sequence) {
+  g_signal.leave_len = 0;  // a handler meanwhile writes nothing half-made
+  const std::size_t n = std::min(sequence.size(), sizeof g_signal.leave);
+  sequence.copy(g_signal.leave, n);
+  g_signal.leave_len = n;
+}
 
 void InstallHandlers(bool keep_previous) {
   const sigset_t handled = HandledSet();

@@ -1,6 +1,7 @@
-// The signal handlers of the terminal backend. Every signal whose default
-// action ends the program (one table, kTerminatingSignals) ends a running
-// child, restores the terminal and ends the program as it would have;
+// The signal handlers of a program on the terminal (the reader and the
+// picture viewer). Every signal whose default action ends the program (one
+// table, kTerminatingSignals) ends a running child, restores the terminal
+// and ends the program as it would have;
 // Ctrl-Z gives the shell its terminal while stopped; a resize and a return
 // from a stop are flagged for the frame loop. A signal that was ignored
 // when the program started stays ignored, for it and for the programs it
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <string_view>
 
 namespace kov {
 
@@ -30,6 +32,11 @@ inline constexpr int kTerminatingSignals[] = {
 // What the signal handlers use, prepared before they are installed.
 struct SignalState {
   termios saved{};
+  // What gives the terminal back: the program's own sequence (SetLeave).
+  char leave[160] = {};
+  volatile std::size_t leave_len = 0;
+  // Ctrl-C ends the program with status 130 instead of dying of SIGINT.
+  bool interrupt_exits = false;
   char size_back[32] = {};  // CSI 8;rows;cols t, to give back a size kov changed
   std::size_t size_back_len = 0;
   // The size kov asked the window for; the old one goes back only while
@@ -45,6 +52,10 @@ struct SignalState {
   volatile sig_atomic_t resumed = 0;
 };
 extern SignalState g_signal;
+
+// The sequence RestoreTerminal writes, as long as `leave` holds it; set
+// before the handlers are installed and whenever it changes.
+void SetLeave(std::string_view sequence);
 
 // Our handlers, and every handled signal unblocked. The first time, the
 // dispositions they replace are kept for Finish to give back.

@@ -67,6 +67,8 @@ bool TerminalBackend::Start() {
   renderer_ = Renderer(color_mode_, glyphs_);
   g_signal.saved = saved_;
   g_signal.size_back_len = 0;
+  g_signal.interrupt_exits = true;
+  SetLeave(std::string_view(kLeave, sizeof kLeave - 1));
   size_seen_ = false;
   QuerySize();
   InstallHandlers(true);

@@ -62,7 +62,7 @@ void RestoreTerminal(bool size) {
     SetForeground(0);
     g_signal.lent = 0;
   }
-  WriteAll(kLeave, sizeof kLeave - 1);
+  WriteAll(g_signal.leave, g_signal.leave_len);
   if (size && g_signal.size_back_len > 0 && WindowHasAskedSize()) {
     WriteAll(g_signal.size_back, g_signal.size_back_len);
   }

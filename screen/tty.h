@@ -1,6 +1,7 @@
-// The terminal device under the backend: its descriptors, writes that get
-// everything out, raw mode, the sequences that take the screen and give it
-// back, and the restore that the signal handlers run too.
+// The terminal device under a program (the reader's backend, the picture
+// viewer): its descriptors, writes that get everything out, raw mode, the
+// reader's sequences that take the screen and give it back, and the
+// restore that the signal handlers run too.
 #pragma once
 
 #include <termios.h>
@@ -36,7 +37,7 @@ inline constexpr char kLeave[] =
 void WriteAll(const char* p, std::size_t n);
 void WriteAll(const std::string& s);
 
-// The saved mode, the main screen and, with `size`, the old window size
+// The program's leave sequence (SetLeave), the saved mode and, with `size`, the old window size
 // back (only while the window has the size we asked for). The terminal's
 // foreground is ours again first. From a handler too: only
 // async-signal-safe calls.
