@@ -537,6 +537,8 @@ void Session::OpenPty() {
   if (options_.report_size) {
     ws.ws_row = static_cast<unsigned short>(options_.rows);
     ws.ws_col = static_cast<unsigned short>(options_.cols);
+    ws.ws_xpixel = static_cast<unsigned short>(options_.xpixel);
+    ws.ws_ypixel = static_cast<unsigned short>(options_.ypixel);
   }
   if (ioctl(master_.get(), TIOCSWINSZ, &ws) != 0) throw Errno("TIOCSWINSZ");
   if (fcntl(master_.get(), F_SETFL, fcntl(master_.get(), F_GETFL) | O_NONBLOCK) != 0) {
@@ -980,6 +982,16 @@ int Session::WaitExit(Millis timeout) {
     std::this_thread::sleep_for(2ms);
   }
   return killed_ ? -1 : ExitCode(status_);
+}
+
+bool Session::Exited() {
+  return ExitedAndDrained();
+}
+
+termios Session::Termios() const {
+  termios now{};
+  if (tcgetattr(slave_.get(), &now) != 0) throw Errno("tcgetattr");
+  return now;
 }
 
 Millis Session::ChildCpuTime() const {

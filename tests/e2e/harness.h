@@ -63,6 +63,9 @@ struct SessionOptions {
   bool report_size = true;
   // Output() returns every byte the program wrote.
   bool keep_output = false;
+  // The window's size in pixels as the pty reports it (0: not reported).
+  int xpixel = 0;
+  int ypixel = 0;
 };
 
 // Options for `/bin/sh -c script`.
@@ -203,6 +206,13 @@ class Session {
   // the timeout passed and the process group was killed. All output the
   // program wrote has reached the emulator when it returns.
   int WaitExit(Millis timeout = kDefaultTimeout);
+  // Whether the program has ended, without waiting.
+  bool Exited();
+  // After the exit: the wait status as waitpid gives it, which tells a
+  // death by a signal from an exit code.
+  int WaitStatus() const { return status_; }
+  // The terminal's settings as the program has them now.
+  termios Termios() const;
 
   pid_t Pid() const { return pid_; }
   // User plus system time of the program (not its children).

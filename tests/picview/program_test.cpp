@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "picview/picture.h"
-#include "tests/picview/harness.h"
+#include "tests/picview/run.h"
 
 namespace kov::picview {
 namespace {
