@@ -3,29 +3,32 @@
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "screen/ansi_driver.h"
+#include "screen/conio.h"
 #include "screen/textscreen.h"
 
 namespace kov::bench {
 
 namespace {
 
-// Both sides start every pass from a blank 80x25 screen in its state at
-// load, so each pass interprets the whole stream the same way.
-void KovDriver(benchmark::State& state, const std::string* bytes) {
+// Calls `write` with each chunk of the stream in turn.
+template <typename Write>
+void InChunks(const NamedStream& s, Write write) {
+  const std::size_t step = s.chunk ? s.chunk : s.bytes.size();
+  for (std::size_t at = 0; at < s.bytes.size(); at += step) {
+    write(s.bytes.data() + at, std::min(step, s.bytes.size() - at));
+  }
+}
+
+struct KovSide {
   TextScreen screen;
   AnsiDriver driver;
-  for (auto _ : state) {
-    screen = TextScreen{};
-    driver.Reset();
-    driver.Write(screen, *bytes);
-    benchmark::DoNotOptimize(screen.cells.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
-}
+};
 
 struct VTermFree {
   void operator()(VTerm* vt) const { vterm_free(vt); }
@@ -34,25 +37,69 @@ struct VTermFree {
 // libvterm as a terminal uses it: the parser, the state layer and the
 // screen layer that stores the cells. Eight-bit mode, since the streams
 // are CP437 bytes; none of them holds a C1 byte (0x80-0x9F).
-void Libvterm(benchmark::State& state, const std::string* bytes) {
-  std::unique_ptr<VTerm, VTermFree> vt(vterm_new(25, 80));
-  vterm_set_utf8(vt.get(), 0);
-  VTermScreen* screen = vterm_obtain_screen(vt.get());
-  vterm_screen_reset(screen, 1);
-  for (auto _ : state) {
+struct VTermSide {
+  VTermSide() : vt(vterm_new(25, 80)) {
+    vterm_set_utf8(vt.get(), 0);
+    screen = vterm_obtain_screen(vt.get());
     vterm_screen_reset(screen, 1);
-    vterm_input_write(vt.get(), bytes->data(), bytes->size());
-    benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes->size()));
+  std::unique_ptr<VTerm, VTermFree> vt;
+  VTermScreen* screen = nullptr;
+};
+
+}  // namespace
+
+// Both sides start every pass from a blank 80x25 screen in its state at
+// load, so each pass interprets the whole stream the same way.
+std::function<void()> KovPass(const NamedStream& s) {
+  auto side = std::make_shared<KovSide>();
+  return [side, &s] {
+    side->screen = TextScreen{};
+    side->driver.Reset();
+    InChunks(s, [&](const char* p, std::size_t n) {
+      side->driver.Write(side->screen, std::string_view(p, n));
+    });
+    benchmark::DoNotOptimize(side->screen.cells.data());
+    benchmark::ClobberMemory();
+  };
+}
+
+std::function<void()> LibvtermPass(const NamedStream& s) {
+  auto side = std::make_shared<VTermSide>();
+  return [side, &s] {
+    vterm_screen_reset(side->screen, 1);
+    InChunks(s, [&](const char* p, std::size_t n) { vterm_input_write(side->vt.get(), p, n); });
+    benchmark::ClobberMemory();
+  };
+}
+
+std::function<void()> ProgramPathPass(const NamedStream& s) {
+  return [&s] {
+    ResetConsole();
+    for (char ch : s.bytes) {
+      std::fputc(static_cast<unsigned char>(ch), stdout);
+      if (kbhit()) break;
+    }
+    std::fflush(stdout);
+    benchmark::DoNotOptimize(Screen().cells.data());
+    benchmark::ClobberMemory();
+  };
+}
+
+namespace {
+
+void Run(benchmark::State& state, std::function<void()> pass, std::size_t bytes) {
+  for (auto _ : state) pass();
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
 }  // namespace
 
 void RegisterAnsiBenchmarks(const std::vector<NamedStream>& streams) {
   for (const NamedStream& s : streams) {
-    benchmark::RegisterBenchmark(("ansi/kov/" + s.name).c_str(), KovDriver, &s.bytes);
-    benchmark::RegisterBenchmark(("ansi/libvterm/" + s.name).c_str(), Libvterm, &s.bytes);
+    benchmark::RegisterBenchmark(("ansi/kov/" + s.name).c_str(), Run, KovPass(s), s.bytes.size());
+    benchmark::RegisterBenchmark(("ansi/libvterm/" + s.name).c_str(), Run, LibvtermPass(s),
+                                 s.bytes.size());
   }
 }
 

@@ -1,10 +1,12 @@
 #include "bench/frames.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
 
+#include "bench/streams.h"
 #include "driver/kov.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
@@ -94,6 +96,21 @@ void ReadArticle(TestBackend& backend, Screens& out) {
   out.article_down = recorder.After(down);
 }
 
+// Each art page through standard output onto a cleared 80x25 screen.
+void DrawArt(TestBackend& backend, const std::string& data_file, Screens& out) {
+  const std::string dat = ReadWholeFile(data_file);
+  for (int entry = 1; entry <= 3; ++entry) {
+    const std::string page = ArtPage(dat, entry);
+    textbackground(0);
+    clrscr();
+    LowRes();
+    WriteStdout(page.data(), page.size());
+    backend.RunUntil(backend.Now() + std::chrono::seconds(1));
+    const auto lfs = static_cast<std::size_t>(std::count(page.begin(), page.end(), '\n'));
+    out.art.push_back({Screen(), page.size() + lfs});
+  }
+}
+
 }  // namespace
 
 Screens DrawScreens(const std::string& data_file) {
@@ -121,6 +138,7 @@ Screens DrawScreens(const std::string& data_file) {
     out.menu_change = recorder.Frames();
   }
   ReadArticle(console.backend(), out);
+  DrawArt(console.backend(), data_file, out);
   std::fclose(dfp);
   dfp = nullptr;
   currentmenu = currentselect = 1;

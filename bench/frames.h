@@ -1,7 +1,8 @@
 // The screens kov's own drawing code makes for the changes the renderer
 // benchmarks measure, drawn on the scripted console with the data
 // file: the main menu, a change of entry, a change of menu as 60 Hz frames
-// show it, and an article before and after one line of scrolling.
+// show it, an article before and after one line of scrolling, and the
+// art pages.
 #pragma once
 
 #include <string>
@@ -20,6 +21,14 @@ struct Screens {
   std::vector<TextScreen> menu_change;
   TextScreen article;       // "Inventory of a Drawer" as it opens
   TextScreen article_down;  // ... after Down
+  // The three art pages as the art player leaves them on the 80x25
+  // screen, with the bytes `cat` of each sends to a terminal (the page,
+  // each line feed made CR LF by the terminal's output processing).
+  struct Art {
+    TextScreen screen;
+    std::size_t cat_bytes = 0;
+  };
+  std::vector<Art> art;
 };
 
 // Draws them with the program's functions; `data_file` is KOV1.DAT. Uses,

@@ -1,61 +1,49 @@
-// kov_bench: the ANSI driver beside libvterm on the issue's art pages and a
-// stress stream, and the renderer's bytes and time per frame. After the
-// benchmarks it prints the ratios and figures measured in this run; with
-// --check it exits 1 when one misses its target.
+// kov_bench: the ANSI driver beside libvterm on the issue's art pages and
+// generated streams of each class, standard output as the art player
+// drives it beside the driver alone, and the renderer's bytes per frame.
+// The Google Benchmark runs come first (unless --targets-only); then each
+// target is measured on its own, as CPU-time ratios over alternating
+// rounds, and printed beside its peer. With --check it exits 1 when one
+// is missed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/ansi_bench.h"
 #include "bench/frames.h"
+#include "bench/measure.h"
 #include "bench/render_bench.h"
 #include "bench/streams.h"
+#include "screen/conio.h"
 
 namespace kov::bench {
 
 namespace {
 
-constexpr double kLeastRatio = 3.0;  // kov's bytes per second over libvterm's
-constexpr std::size_t kStressBytes = std::size_t{1} << 20;
-
-// The console reporter, keeping each benchmark's bytes per second.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const auto rate = run.counters.find("bytes_per_second");
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && rate != run.counters.end()) {
-        rates_[run.benchmark_name()].push_back(rate->second.value);
-      }
-    }
-  }
-  // The best over repetitions: other work on the machine only ever slows a
-  // run, so the fastest is the truest; 0 when the benchmark did not run.
-  double Rate(const std::string& name) const {
-    const auto it = rates_.find(name);
-    if (it == rates_.end()) return 0;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    return v.back();
-  }
-
- private:
-  std::map<std::string, std::vector<double>> rates_;
-};
+constexpr double kLeastDriverRatio = 4.0;  // kov's bytes a second over libvterm's
+constexpr double kMostProgramPath = 2.0;   // the art player's way over the driver alone
+constexpr std::size_t kGenerated = std::size_t{256} << 10;
+constexpr std::size_t kBytewise = std::size_t{16} << 10;
+// libvterm 0.1.4 fails on single writes of many megabytes: the generated
+// streams reach both sides in pieces of this size.
+constexpr std::size_t kChunk = 4096;
 
 std::vector<NamedStream> Streams(const std::string& dat) {
   std::vector<NamedStream> streams;
   for (int entry = 1; entry <= 3; ++entry) {
     streams.push_back({"art" + std::to_string(entry), ArtPage(dat, entry)});
   }
-  streams.push_back({"stress", StressStream(kStressBytes)});
+  streams.push_back({"sparse", SparseArt(kGenerated), kChunk});
+  streams.push_back({"dense", DenseArt(kGenerated), kChunk});
+  streams.push_back({"dense_bytewise", DenseArt(kBytewise), 1});
+  streams.push_back({"plain", PlainText(kGenerated), kChunk});
+  streams.push_back({"escapes", EscapeHeavy(kGenerated), kChunk});
+  streams.push_back({"stress", StressStream(kGenerated), kChunk});
   for (const NamedStream& s : streams) {
     // libvterm would read a C1 byte as a control where a DOS driver draws a glyph.
     if (std::any_of(s.bytes.begin(), s.bytes.end(), [](char c) { return (c & 0xE0) == 0x80; })) {
@@ -65,36 +53,51 @@ std::vector<NamedStream> Streams(const std::string& dat) {
   return streams;
 }
 
-// The side-by-side table; false when a ratio misses its target.
-bool PrintThroughput(const Collector& c, const std::vector<NamedStream>& streams) {
-  bool ok = true;
-  std::printf("\nANSI interpretation, same run (MB/s = 10^6 bytes a second)\n");
-  std::printf("%-8s %9s %12s %14s %7s\n", "stream", "bytes", "kov MB/s", "libvterm MB/s", "ratio");
-  for (const NamedStream& s : streams) {
-    const double ours = c.Rate("ansi/kov/" + s.name);
-    const double theirs = c.Rate("ansi/libvterm/" + s.name);
-    if (ours == 0 || theirs == 0) continue;  // filtered out
-    const double ratio = ours / theirs;
-    ok = ok && ratio >= kLeastRatio;
-    std::printf("%-8s %9zu %12.1f %14.1f %6.1fx%s\n", s.name.c_str(), s.bytes.size(), ours / 1e6,
-                theirs / 1e6, ratio, ratio >= kLeastRatio ? "" : "  < 3x: missed");
-  }
-  return ok;
+double MBps(const NamedStream& s, const std::function<void()>& pass) {
+  return static_cast<double>(s.bytes.size()) / CostPerCall(pass, 0.02) / 1e6;
 }
 
-// The bytes table; false when a frame is over its target.
-bool PrintFrames(const std::vector<FrameFigure>& figures) {
-  bool ok = true;
-  std::printf("\nRenderer bytes per frame, 80x50 terminal\n");
-  std::printf("%-40s %9s %6s %6s %7s\n", "change", "truecolor", "256", "16", "target");
+std::vector<TargetLine> DriverTargets(const std::vector<NamedStream>& streams) {
+  std::vector<TargetLine> lines;
+  for (const NamedStream& s : streams) {
+    const auto kov = KovPass(s), vterm = LibvtermPass(s);
+    const Ratio r = MeasureRatio(kov, vterm, [](double x) { return x >= kLeastDriverRatio; });
+    const std::string fed = s.chunk == 1 ? " (a byte a call)" : "";
+    lines.push_back({"ANSI, " + s.name + fed, Format("%.0f MB/s", MBps(s, kov)),
+                     Format("libvterm %.0f MB/s", MBps(s, vterm)), Format("%.1fx", r.median),
+                     Format(">= %.0fx", kLeastDriverRatio), r.median >= kLeastDriverRatio});
+  }
+  return lines;
+}
+
+// Standard output goes to the console while this runs: nothing is printed.
+std::vector<TargetLine> ProgramPathTargets(const std::vector<NamedStream>& streams) {
+  std::vector<TargetLine> lines;
+  ResetConsole();
+  AttachStdout();
+  for (const NamedStream& s : streams) {
+    if (s.chunk != 0 && s.name != "dense") continue;  // the art pages and dense art
+    const auto driver = KovPass(s), program = ProgramPathPass(s);
+    const Ratio r = MeasureRatio(driver, program, [](double x) { return x <= kMostProgramPath; });
+    lines.push_back({"stdout a byte at a time, " + s.name, Format("%.0f MB/s", MBps(s, program)),
+                     Format("driver alone %.0f MB/s", MBps(s, driver)), Format("%.2fx", r.median),
+                     Format("<= %.0fx", kMostProgramPath), r.median <= kMostProgramPath});
+  }
+  DetachStdout();
+  ResetConsole();
+  return lines;
+}
+
+std::vector<TargetLine> FrameTargets(const std::vector<FrameFigure>& figures) {
+  std::vector<TargetLine> lines;
   for (const FrameFigure& f : figures) {
     const bool met = !f.most || f.truecolor <= *f.most;
-    ok = ok && met;
-    const std::string target = f.most ? "<= " + std::to_string(*f.most) : "";
-    std::printf("%-40s %9zu %6zu %6zu %7s%s\n", f.change.c_str(), f.truecolor, f.c256, f.c16,
-                target.c_str(), met ? "" : "  missed");
+    lines.push_back(
+        {f.change, Format("%zu / %zu / %zu", f.truecolor, f.c256, f.c16), f.peer,
+         f.peer_bytes ? Format("%.2fx", double(f.truecolor) / double(f.peer_bytes)) : "",
+         f.most ? Format("<= %zu", *f.most) : "", met});
   }
-  return ok;
+  return lines;
 }
 
 }  // namespace
@@ -104,10 +107,12 @@ bool PrintFrames(const std::vector<FrameFigure>& figures) {
 int main(int argc, char** argv) {
   using namespace kov::bench;
   benchmark::Initialize(&argc, argv);
-  bool check = false;
+  bool check = false, targets_only = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--check") == 0) {
       check = true;
+    } else if (std::strcmp(argv[i], "--targets-only") == 0) {
+      targets_only = true;
     } else {
       std::fprintf(stderr, "kov_bench: unknown argument %s\n", argv[i]);
       return 2;
@@ -117,12 +122,23 @@ int main(int argc, char** argv) {
   const std::vector<NamedStream> streams = Streams(dat);
   // Drawn before any output: the scripted console holds stdout meanwhile.
   const Screens screens = DrawScreens(KOV_ISSUE_DIR "/KOV1.DAT");
-  RegisterAnsiBenchmarks(streams);
-  RegisterRenderBenchmarks(screens);
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  const bool fast = PrintThroughput(collector, streams);
-  const bool small = PrintFrames(FrameFigures(screens));
+  if (!targets_only) {
+    RegisterAnsiBenchmarks(streams);
+    RegisterRenderBenchmarks(screens);
+    benchmark::RunSpecifiedBenchmarks();
+  }
+  std::vector<TargetLine> lines = ProgramPathTargets(streams);
+  const std::vector<TargetLine> driver = DriverTargets(streams);
+  lines.insert(lines.begin(), driver.begin(), driver.end());
+  PrintTargets("CPU cost, same run (median of 7 alternating rounds of thread CPU time)", lines);
+  const std::vector<TargetLine> frames = FrameTargets(FrameFigures(screens));
+  PrintTargets("Renderer bytes per frame, 80x50 terminal (truecolor / 256 / 16 colours)", frames);
   benchmark::Shutdown();
-  return check && !(fast && small) ? 1 : 0;
+  bool ok = true;
+  const std::vector<TargetLine>* tables[] = {&lines, &frames};
+  for (const std::vector<TargetLine>* table : tables) {
+    for (const TargetLine& l : *table) ok = ok && l.met;
+  }
+  std::printf("\n%s\n", ok ? "every target met" : "a target was missed");
+  return check && !ok ? 1 : 0;
 }

@@ -12,6 +12,10 @@ namespace kov::bench {
 
 namespace {
 
+// No larger than before scrolling and art were made cheaper.
+constexpr std::size_t kMostEntry = 98;
+constexpr std::size_t kMostPopUp = 167;
+
 // An 80x50 terminal, as the end-to-end tests use; no pointer drawn.
 constexpr RenderView kView{1, 50, 80};
 
@@ -30,8 +34,13 @@ using Measure = std::function<std::size_t(ColorMode)>;
 
 FrameFigure Figure(std::string change, const Measure& bytes,
                    std::optional<std::size_t> most = std::nullopt) {
-  return {std::move(change), bytes(ColorMode::kTrueColor), bytes(ColorMode::k256),
-          bytes(ColorMode::k16), most};
+  return {std::move(change),
+          bytes(ColorMode::kTrueColor),
+          bytes(ColorMode::k256),
+          bytes(ColorMode::k16),
+          most,
+          "",
+          0};
 }
 
 // The frames of a change of menu, each after the one before it.
@@ -75,6 +84,18 @@ void Full(benchmark::State& state, const TextScreen* s) {
   }
 }
 
+// An art page drawn whole, from a terminal of unknown contents, beside
+// `cat` of the page; at most 1.3 times its bytes.
+FrameFigure ArtFigure(const Screens& s, std::size_t i) {
+  const Screens::Art& art = s.art[i];
+  FrameFigure f = Figure(
+      "art page " + std::to_string(i + 1) + " drawn whole",
+      [&](ColorMode m) { return FrameBytes(nullptr, art.screen, m); }, art.cat_bytes * 13 / 10);
+  f.peer = "cat " + std::to_string(art.cat_bytes);
+  f.peer_bytes = art.cat_bytes;
+  return f;
+}
+
 }  // namespace
 
 std::vector<FrameFigure> FrameFigures(const Screens& s) {
@@ -92,20 +113,25 @@ std::vector<FrameFigure> FrameFigures(const Screens& s) {
           0),
       Figure(
           "change of entry (Down)",
-          [&](ColorMode m) { return FrameBytes(&s.main_menu, s.next_entry, m); }, 200),
+          [&](ColorMode m) { return FrameBytes(&s.main_menu, s.next_entry, m); }, kMostEntry),
       Figure(
           "one-line scroll (article, Down)",
           [&](ColorMode m) { return FrameBytes(&s.article, s.article_down, m); }, 160),
       Figure("change of menu: erase frame", [&](ColorMode m) { return MenuFrames(s, m).front(); }),
       Figure("change of menu: pop-up frame, median",
              [&](ColorMode m) { return Median(Growth(s, m)); }),
-      Figure("change of menu: pop-up frame, largest",
-             [&](ColorMode m) {
-               const auto g = Growth(s, m);
-               return g.empty() ? 0 : g.back();
-             }),
+      Figure(
+          "change of menu: pop-up frame, largest",
+          [&](ColorMode m) {
+            const auto g = Growth(s, m);
+            return g.empty() ? 0 : g.back();
+          },
+          kMostPopUp),
       Figure("change of menu: finished-menu frame", last),
       Figure("change of menu: all " + std::to_string(s.menu_change.size()) + " frames", total),
+      ArtFigure(s, 0),
+      ArtFigure(s, 1),
+      ArtFigure(s, 2),
   };
 }
 

@@ -15,6 +15,8 @@ struct FrameFigure {
   std::string change;
   std::size_t truecolor = 0, c256 = 0, c16 = 0;  // bytes in each colour mode
   std::optional<std::size_t> most;               // the target, where there is one
+  std::string peer;                              // what it is set beside, if anything
+  std::size_t peer_bytes = 0;                    // ... and what that sends
 };
 
 // The bytes of each change of `screens`, the targets beside them.

@@ -1,5 +1,6 @@
 // The byte streams the ANSI benchmarks feed: the art pages as its
-// data file holds them, and a generated stress stream.
+// data file holds them, and generated streams of each class a console
+// driver meets (sparse and dense art, plain text, escape-heavy control).
 #pragma once
 
 #include <cstddef>
@@ -15,8 +16,21 @@ std::string ReadWholeFile(const std::string& path);
 // separator up to the next separator, as the art player copies it out.
 std::string ArtPage(std::string_view dat, int entry);
 
-// `size` bytes of dense SGR changes, cursor moves, CP437 text and line
-// ends, the same on every run.
+// The generated classes, `size` bytes each, the same on every run. None
+// holds a C1 byte (0x80-0x9F) or a CSI of more than 16 parameters, which
+// libvterm takes differently or not at all.
+//
+// Sparse art: text in a few colours, cursor-forward gaps, line ends.
+std::string SparseArt(std::size_t size);
+// Dense art: an SGR before nearly every cell, CP437 blocks and shades,
+// cursor-forward runs.
+std::string DenseArt(std::size_t size);
+// Plain text: printable ASCII words and line ends, no escape at all.
+std::string PlainText(std::size_t size);
+// Escape-heavy: SGR lists of 8 to 16 parameters, CUP with zero-padded and
+// out-of-range values, runs of relative moves, save and restore, erases.
+std::string EscapeHeavy(std::size_t size);
+// A mix of short SGR changes, cursor moves, CP437 text and line ends.
 std::string StressStream(std::size_t size);
 
 }  // namespace kov::bench
