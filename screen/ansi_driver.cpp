@@ -3,34 +3,163 @@
 #include "screen/vga.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kov {
 
+namespace {
+
+constexpr char kEsc = 0x1B;
+
+// Bits of AnsiDriver::pen_.
+constexpr std::uint16_t kFgBits = 0x07, kBgBits = 0x38, kBold = 0x40, kBlink = 0x80,
+                        kReverse = 0x100, kConceal = 0x200;
+
+struct SgrStep {
+  std::uint16_t keep = 0xFFFF;  // the bits a parameter leaves
+  std::uint16_t set = 0;        // ... and those it sets
+};
+
+// SGR parameters 0-49 as pen steps; the ones the driver ignores keep all.
+constexpr std::array<SgrStep, 50> SgrSteps() {
+  std::array<SgrStep, 50> t{};
+  t[0] = {0, 7};  // all off, light grey on black
+  t[1] = {0xFFFF, kBold};
+  t[5] = {0xFFFF, kBlink};
+  t[7] = {0xFFFF, kReverse};
+  t[8] = {0xFFFF, kConceal};
+  t[22] = {static_cast<std::uint16_t>(~kBold), 0};
+  t[25] = {static_cast<std::uint16_t>(~kBlink), 0};
+  t[27] = {static_cast<std::uint16_t>(~kReverse), 0};
+  t[28] = {static_cast<std::uint16_t>(~kConceal), 0};
+  for (int c = 0; c < 8; ++c) {
+    t[30 + c] = {static_cast<std::uint16_t>(~kFgBits), static_cast<std::uint16_t>(kAnsiToVga[c])};
+    t[40 + c] = {static_cast<std::uint16_t>(~kBgBits),
+                 static_cast<std::uint16_t>(kAnsiToVga[c] << 3)};
+  }
+  t[39] = {static_cast<std::uint16_t>(~kFgBits), 7};
+  t[49] = {static_cast<std::uint16_t>(~kBgBits), 0};
+  return t;
+}
+constexpr std::array<SgrStep, 50> kSgrSteps = SgrSteps();
+
+// Each pen as the VGA attribute it draws with: reverse swaps the colours,
+// bold brightens the foreground, concealed draws it in the background.
+constexpr std::array<std::uint8_t, 1024> PenAttrs() {
+  std::array<std::uint8_t, 1024> t{};
+  for (int pen = 0; pen < 1024; ++pen) {
+    int f = pen & kFgBits, b = (pen & kBgBits) >> 3;
+    if (pen & kReverse) std::swap(f, b);
+    if (pen & kBold) f |= 8;
+    if (pen & kConceal) f = b;
+    t[pen] = static_cast<std::uint8_t>(f | (b << 4) | ((pen & kBlink) ? 0x80 : 0));
+  }
+  return t;
+}
+constexpr std::array<std::uint8_t, 1024> kPenAttr = PenAttrs();
+
+bool Printable(char b) {
+  return static_cast<std::uint8_t>(b) >= 0x20;
+}
+
+}  // namespace
+
+// Between sequences, runs of glyphs and whole CSI sequences are taken
+// straight from the buffer; everything else (a sequence split across two
+// writes, an overlong one, a control byte inside one) goes through the
+// byte parser, which gives the same result a byte at a time.
 void AnsiDriver::Write(TextScreen& screen, std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (parser_.Ground()) i = GlyphRun(screen, bytes, i);
-    if (i >= bytes.size()) break;
-    if (const AnsiEvent* e = parser_.Feed(static_cast<std::uint8_t>(bytes[i++]))) Apply(screen, *e);
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    if (parser_.Ground()) {
+      p = GlyphRun(screen, p, end);
+      if (p == end) break;
+      if (*p == kEsc) {
+        if (const char* next = WholeCsi(screen, p, end)) {
+          p = next;
+          continue;
+        }
+      }
+    }
+    if (const AnsiEvent* e = parser_.Feed(static_cast<std::uint8_t>(*p++))) Apply(screen, *e);
   }
 }
 
-// Plain text, the bulk of a page, goes straight to the cells in one colour:
-// the printable bytes from `i` on; returns the index of the first other.
-std::size_t AnsiDriver::GlyphRun(TextScreen& s, std::string_view bytes, std::size_t i) {
-  const std::uint8_t a = attr();
-  for (; i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) >= 0x20; ++i) {
-    Glyph(s, static_cast<std::uint8_t>(bytes[i]), a);
+// Plain text, the bulk of a page, goes straight to the cells in one colour,
+// a row at a time: the printable bytes from `p` on; returns the first other.
+const char* AnsiDriver::GlyphRun(TextScreen& s, const char* p, const char* end) {
+  const auto high = static_cast<std::uint16_t>(attr_ << 8);
+  while (p < end && Printable(*p)) {
+    std::uint16_t* cell = &s.At(s.cursor_col, s.cursor_row);
+    int room = kScreenCols - s.cursor_col + 1;
+    const char* const from = p;
+    for (; p < end && room > 0 && Printable(*p); ++p, --room) {
+      *cell++ = static_cast<std::uint16_t>(static_cast<std::uint8_t>(*p) | high);
+    }
+    if (room > 0) {
+      s.cursor_col += static_cast<int>(p - from);
+    } else if (wrap_) {
+      // Column 80 was written: the DOS driver wraps at once.
+      s.cursor_col = 1;
+      LineFeed(s);
+    } else {
+      s.cursor_col = kScreenCols;
+    }
   }
-  return i;
+  return p;
 }
 
-std::uint8_t AnsiDriver::attr() const {
-  std::uint8_t f = fg_;
-  std::uint8_t b = bg_;
-  if (reverse_) std::swap(f, b);
-  if (bold_) f |= 8;
-  if (conceal_) f = b;
-  return static_cast<std::uint8_t>(f | (b << 4) | (blink_ ? 0x80 : 0));
+// A CSI sequence that lies whole in the buffer, read in one loop: `p` is
+// at its ESC. Returns the byte after its final, or null when the sequence
+// is not whole here or is one the byte parser must judge (overlong, too
+// many parameters, a control byte inside).
+const char* AnsiDriver::WholeCsi(TextScreen& s, const char* p, const char* end) {
+  if (end - p < 3 || p[1] != '[') return nullptr;
+  const char* q = p + 2;
+  const char* const last =
+      end - q > AnsiParser::kMaxSequenceBytes ? q + AnsiParser::kMaxSequenceBytes : end;
+  AnsiEvent& e = csi_;
+  e.kind = AnsiEvent::Kind::kCsi;
+  e.marker = 0;
+  if (*q == '=' || *q == '?' || *q == '>' || *q == '<') e.marker = *q++;
+  // The parameters: digits, each list entry ended by ';'.
+  const char* const first = q;
+  int n = 0, v = 0;
+  while (q < last) {
+    unsigned d = static_cast<std::uint8_t>(*q) - unsigned{'0'};
+    if (d < 10) {
+      // One or two digits, the usual lengths, without a branch between
+      // them; longer numbers go on a digit at a time.
+      const unsigned d1 = q + 1 < last ? static_cast<std::uint8_t>(q[1]) - unsigned{'0'} : 10;
+      const bool two = d1 < 10;
+      v = static_cast<int>(two ? d * 10 + d1 : d);
+      q += two ? 2 : 1;
+      for (; q < last && (d = static_cast<std::uint8_t>(*q) - unsigned{'0'}) < 10; ++q) {
+        v = std::min(v * 10 + static_cast<int>(d), AnsiParser::kMaxParamValue);
+      }
+      if (q == last) break;
+    }
+    if (*q != ';') break;
+    if (n == AnsiParser::kMaxParams - 1) return nullptr;  // one more than any sequence takes
+    e.params[n++] = v;
+    v = 0;
+    ++q;
+  }
+  e.params[n] = v;  // 0 when there is none: ESC[m reads it
+  e.count = q > first ? n + 1 : 0;
+  // Anything but a final here (the end of the buffer, an intermediate, a
+  // control byte) is left to the byte parser.
+  if (q == last) return nullptr;
+  const auto b = static_cast<std::uint8_t>(*q);
+  if (b < 0x40 || b > 0x7E) return nullptr;
+  e.byte = b;
+  Csi(s, e);
+  return q + 1;
+}
+
+void AnsiDriver::UpdateAttr() {
+  attr_ = kPenAttr[pen_];
 }
 
 void AnsiDriver::Reset() {
@@ -40,7 +169,7 @@ void AnsiDriver::Reset() {
 void AnsiDriver::Apply(TextScreen& s, const AnsiEvent& e) {
   switch (e.kind) {
     case AnsiEvent::Kind::kGlyph:
-      Glyph(s, e.byte, attr());
+      Glyph(s, e.byte, attr_);
       break;
     case AnsiEvent::Kind::kControl:
       Control(s, e.byte);
@@ -141,40 +270,18 @@ void AnsiDriver::Csi(TextScreen& s, const AnsiEvent& e) {
   }
 }
 
+// Each parameter clears and sets bits of the pen; the table makes that one
+// step without a branch per parameter.
 void AnsiDriver::Sgr(const AnsiEvent& e) {
   const int count = std::max(e.count, 1);  // ESC[m is ESC[0m
+  std::uint16_t pen = pen_;
   for (int i = 0; i < count; ++i) {
-    const int p = e.params[i];
-    if (p == 0) {
-      fg_ = 7;
-      bg_ = 0;
-      bold_ = blink_ = reverse_ = conceal_ = false;
-    } else if (p == 1) {
-      bold_ = true;
-    } else if (p == 5) {
-      blink_ = true;
-    } else if (p == 7) {
-      reverse_ = true;
-    } else if (p == 8) {
-      conceal_ = true;
-    } else if (p == 22) {
-      bold_ = false;
-    } else if (p == 25) {
-      blink_ = false;
-    } else if (p == 27) {
-      reverse_ = false;
-    } else if (p == 28) {
-      conceal_ = false;
-    } else if (p >= 30 && p <= 37) {
-      fg_ = static_cast<std::uint8_t>(kAnsiToVga[p - 30]);
-    } else if (p == 39) {
-      fg_ = 7;
-    } else if (p >= 40 && p <= 47) {
-      bg_ = static_cast<std::uint8_t>(kAnsiToVga[p - 40]);
-    } else if (p == 49) {
-      bg_ = 0;
-    }
+    const auto p = static_cast<unsigned>(e.params[i]);
+    if (p < kSgrSteps.size())
+      pen = static_cast<std::uint16_t>((pen & kSgrSteps[p].keep) | kSgrSteps[p].set);
   }
+  pen_ = pen;
+  UpdateAttr();
 }
 
 }  // namespace kov

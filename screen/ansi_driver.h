@@ -19,7 +19,7 @@ class AnsiDriver {
   void Write(TextScreen& screen, std::string_view bytes);
 
   // The driver's current colour (SGR state as a VGA attribute).
-  std::uint8_t attr() const;
+  std::uint8_t attr() const { return attr_; }
   bool wrap() const { return wrap_; }
 
   // Back to the state at load: colour 7 on 0, line wrap on, nothing saved.
@@ -27,7 +27,9 @@ class AnsiDriver {
 
  private:
   void Apply(TextScreen& s, const AnsiEvent& e);
-  std::size_t GlyphRun(TextScreen& s, std::string_view bytes, std::size_t i);
+  const char* GlyphRun(TextScreen& s, const char* p, const char* end);
+  const char* WholeCsi(TextScreen& s, const char* p, const char* end);
+  void UpdateAttr();
   void Glyph(TextScreen& s, std::uint8_t ch, std::uint8_t a);
   void Control(TextScreen& s, std::uint8_t ch);
   void Csi(TextScreen& s, const AnsiEvent& e);
@@ -35,13 +37,12 @@ class AnsiDriver {
   void LineFeed(TextScreen& s);
 
   AnsiParser parser_;
-  std::uint8_t fg_ = 7;  // 0-7
-  std::uint8_t bg_ = 0;  // 0-7
-  bool bold_ = false;
-  bool blink_ = false;
-  bool reverse_ = false;
-  bool conceal_ = false;
+  // The SGR state in one word: foreground 0-7 in bits 0-2, background in
+  // bits 3-5, then bold, blink, reverse and concealed.
+  std::uint16_t pen_ = 7;
   bool wrap_ = true;
+  std::uint8_t attr_ = 7;  // pen_ as the attribute it draws with
+  AnsiEvent csi_;          // the sequence WholeCsi reads
   int saved_col_ = 1;
   int saved_row_ = 1;
 };

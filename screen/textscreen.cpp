@@ -1,13 +1,18 @@
 #include "screen/textscreen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kov {
 
+// The first row cell by cell, the others copied from it (a clear of the
+// whole screen is frequent in art and costs no more than a few copies).
 void TextScreen::Fill(const Window& r, std::uint8_t fill_attr) {
-  for (int row = r.top; row <= r.bottom; ++row) {
-    std::uint16_t* line = &cells[Index(r.left, row)];
-    std::fill(line, line + (r.right - r.left + 1), MakeCell(' ', fill_attr));
+  const std::size_t width = static_cast<std::size_t>(r.right - r.left + 1);
+  std::uint16_t* first = &cells[Index(r.left, r.top)];
+  std::fill_n(first, width, MakeCell(' ', fill_attr));
+  for (int row = r.top + 1; row <= r.bottom; ++row) {
+    std::memcpy(&cells[Index(r.left, row)], first, width * sizeof *first);
   }
 }
 

@@ -97,6 +97,55 @@ TEST(AnsiDriver, SequenceSplitAcrossWritesCompletes) {
   }
 }
 
+// Whole sequences are read straight from the buffer, split ones byte by
+// byte: the screen must not tell which way the bytes came.
+TEST(AnsiDriver, WholeWritesAndByteWritesAgree) {
+  std::mt19937 rng(11);
+  const std::string pieces[] = {"\033[",
+                                ";",
+                                "0",
+                                "7",
+                                "12",
+                                "99999",
+                                "m",
+                                "H",
+                                "A",
+                                "C",
+                                "s",
+                                "u",
+                                "K",
+                                "2J",
+                                "=",
+                                "?",
+                                "\r\n",
+                                "\t",
+                                "\b",
+                                "\033",
+                                "x",
+                                "\xDB",
+                                "\x01",
+                                "!",
+                                std::string(70, '1'),
+                                "1;1;1;1;1;1;1;1;"};
+  for (int round = 0; round < 200; ++round) {
+    std::string stream;
+    for (int i = 0; i < 300; ++i) stream += pieces[rng() % std::size(pieces)];
+    TextScreen whole, bytes, split;
+    AnsiDriver a, b, c;
+    a.Write(whole, stream);
+    for (char ch : stream) b.Write(bytes, std::string_view(&ch, 1));
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::size_t n = std::min<std::size_t>(rng() % 40, stream.size() - at);
+      c.Write(split, std::string_view(stream).substr(at, n));
+      at += n;
+    }
+    ASSERT_EQ(whole, bytes) << "round " << round;
+    ASSERT_EQ(whole, split) << "round " << round;
+    ASSERT_EQ(a.attr(), b.attr());
+    ASSERT_EQ(a.attr(), c.attr());
+  }
+}
+
 TEST(AnsiDriver, GarbageNeverLeavesTheScreen) {
   std::mt19937 rng(7);
   for (int rows : {25, 50}) {
