@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kov {
 
@@ -65,13 +66,18 @@ bool Printable(char b) {
 }  // namespace
 
 // Between sequences, runs of glyphs and whole CSI sequences are taken
-// straight from the buffer; everything else (a sequence split across two
-// writes, an overlong one, a control byte inside one) goes through the
-// byte parser, which gives the same result a byte at a time.
-void AnsiDriver::Write(TextScreen& screen, std::string_view bytes) {
+// straight from the buffer, and a sequence that a write ends inside is
+// held until it is whole; what the fast paths decline (an overlong
+// sequence, a control byte inside one) goes through the byte parser,
+// which gives the same result a byte at a time.
+void AnsiDriver::WriteMany(TextScreen& screen, std::string_view bytes) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p < end) {
+    if (held_n_ > 0) {
+      p = Hold(screen, p, end);
+      continue;
+    }
     if (parser_.Ground()) {
       p = GlyphRun(screen, p, end);
       if (p == end) break;
@@ -80,9 +86,55 @@ void AnsiDriver::Write(TextScreen& screen, std::string_view bytes) {
           p = next;
           continue;
         }
+        if (MayGoOn(p, end)) {
+          held_n_ = static_cast<int>(end - p);
+          std::memcpy(held_, p, static_cast<std::size_t>(held_n_));
+          return;
+        }
       }
     }
     if (const AnsiEvent* e = parser_.Feed(static_cast<std::uint8_t>(*p++))) Apply(screen, *e);
+  }
+}
+
+// Whether bytes from an ESC to the end of the write are a CSI sequence
+// that is fine so far and still has room to end.
+bool AnsiDriver::MayGoOn(const char* p, const char* end) {
+  if (end - p >= static_cast<long>(sizeof held_) || (end - p >= 2 && p[1] != '[')) return false;
+  for (const char* q = p + 2; q < end; ++q) {
+    if (*q < 0x20 || *q > 0x3F) return false;  // a final, a control, or a byte beyond
+  }
+  return true;
+}
+
+// Takes bytes into the held sequence until it is whole (then interprets
+// it) or cannot be (then the byte parser takes the held bytes).
+const char* AnsiDriver::Hold(TextScreen& s, const char* p, const char* end) {
+  for (; p < end; ++p) {
+    const auto b = static_cast<std::uint8_t>(*p);
+    const bool breaks = held_n_ == 1 ? b != '[' : b < 0x20;
+    if (breaks || held_n_ == static_cast<int>(sizeof held_)) {
+      Release(s);
+      return p;
+    }
+    held_[held_n_++] = static_cast<char>(b);
+    if (held_n_ > 2 && b >= 0x40 && b <= 0x7E) {
+      if (WholeCsi(s, held_, held_ + held_n_)) {
+        held_n_ = 0;
+      } else {
+        Release(s);
+      }
+      return p + 1;
+    }
+  }
+  return p;
+}
+
+void AnsiDriver::Release(TextScreen& s) {
+  const int n = held_n_;
+  held_n_ = 0;
+  for (int i = 0; i < n; ++i) {
+    if (const AnsiEvent* e = parser_.Feed(static_cast<std::uint8_t>(held_[i]))) Apply(s, *e);
   }
 }
 

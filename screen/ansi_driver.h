@@ -15,8 +15,29 @@ namespace kov {
 class AnsiDriver {
  public:
   // Interprets bytes into the screen. A sequence split across two calls
-  // completes on the second.
-  void Write(TextScreen& screen, std::string_view bytes);
+  // completes on the second. The usual bytes when they come one a call
+  // (a glyph inside the row, the start or a parameter byte of a CSI
+  // sequence) are taken here at once.
+  void Write(TextScreen& screen, std::string_view bytes) {
+    if (bytes.size() == 1) {
+      const auto b = static_cast<std::uint8_t>(bytes[0]);
+      if (held_n_ == 0 && parser_.Ground()) {
+        if (b >= 0x20 && screen.cursor_col < kScreenCols) {
+          screen.At(screen.cursor_col++, screen.cursor_row) = MakeCell(b, attr_);
+          return;
+        }
+        if (b == 0x1B) {
+          held_[held_n_++] = static_cast<char>(b);
+          return;
+        }
+      } else if (held_n_ > 0 && held_n_ < static_cast<int>(sizeof held_) &&
+                 (held_n_ == 1 ? b == '[' : b >= 0x20 && b < 0x40)) {
+        held_[held_n_++] = static_cast<char>(b);
+        return;
+      }
+    }
+    WriteMany(screen, bytes);
+  }
 
   // The driver's current colour (SGR state as a VGA attribute).
   std::uint8_t attr() const { return attr_; }
@@ -26,9 +47,13 @@ class AnsiDriver {
   void Reset();
 
  private:
+  void WriteMany(TextScreen& screen, std::string_view bytes);
   void Apply(TextScreen& s, const AnsiEvent& e);
   const char* GlyphRun(TextScreen& s, const char* p, const char* end);
   const char* WholeCsi(TextScreen& s, const char* p, const char* end);
+  static bool MayGoOn(const char* p, const char* end);
+  const char* Hold(TextScreen& s, const char* p, const char* end);
+  void Release(TextScreen& s);
   void UpdateAttr();
   void Glyph(TextScreen& s, std::uint8_t ch, std::uint8_t a);
   void Control(TextScreen& s, std::uint8_t ch);
@@ -43,6 +68,10 @@ class AnsiDriver {
   bool wrap_ = true;
   std::uint8_t attr_ = 7;  // pen_ as the attribute it draws with
   AnsiEvent csi_;          // the sequence WholeCsi reads
+  // The start of a CSI sequence that a write ended inside, kept until it
+  // is whole (so bytes that come one a call are parsed in one go too).
+  char held_[2 + AnsiParser::kMaxSequenceBytes] = {};
+  int held_n_ = 0;
   int saved_col_ = 1;
   int saved_row_ = 1;
 };
