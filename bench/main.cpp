@@ -70,13 +70,24 @@ std::vector<TargetLine> DriverTargets(const std::vector<NamedStream>& streams) {
   return lines;
 }
 
+// The stream repeated to at least 64 KB, so that the reset before each
+// pass weighs the same on both sides.
+NamedStream Repeated(const NamedStream& s) {
+  NamedStream r{s.name, ""};
+  while (r.bytes.size() < (std::size_t{64} << 10)) r.bytes += s.bytes;
+  return r;
+}
+
 // Standard output goes to the console while this runs: nothing is printed.
 std::vector<TargetLine> ProgramPathTargets(const std::vector<NamedStream>& streams) {
+  std::vector<NamedStream> repeated;
+  for (const NamedStream& s : streams) {
+    if (s.chunk == 0 || s.name == "dense") repeated.push_back(Repeated(s));  // art pages, dense art
+  }
   std::vector<TargetLine> lines;
   ResetConsole();
   AttachStdout();
-  for (const NamedStream& s : streams) {
-    if (s.chunk != 0 && s.name != "dense") continue;  // the art pages and dense art
+  for (const NamedStream& s : repeated) {
     const auto driver = KovPass(s), program = ProgramPathPass(s);
     const Ratio r = MeasureRatio(driver, program, [](double x) { return x <= kMostProgramPath; });
     lines.push_back({"stdout a byte at a time, " + s.name, Format("%.0f MB/s", MBps(s, program)),

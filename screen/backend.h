@@ -22,9 +22,14 @@ class Backend {
   // Frames are presented and input is gathered meanwhile.
   virtual void WaitUntil(Duration until) = 0;
 
+  // Like WaitUntil, but returns early once an input event has been
+  // delivered (the pace of standard output, which a key cuts short).
+  virtual void WaitUntilInput(Duration until) { WaitUntil(until); }
+
   // Gathers input that has arrived, without blocking. When `idle` is true,
-  // the program found nothing and drew nothing since its previous poll, so
-  // the backend may wait a little for input instead of letting it spin.
+  // the program is spinning on input (several polls in a row with nothing
+  // drawn, read or waited for between them): nothing but input can change
+  // what it sees, so the backend may block until input arrives.
   virtual void Poll(bool idle) = 0;
 
   // Blocks until at least one input event has been delivered (getch).

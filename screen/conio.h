@@ -58,6 +58,10 @@ void DetachStdout();
 // at the paced rate of the console driver.
 void WriteStdout(const char* bytes, std::size_t n);
 
+// Hands what standard output has gathered to the driver now (every
+// console operation, wait and Screen() do it first).
+void FlushStdout();
+
 // Resets the whole console model (screen, ANSI driver, keys, pace) to its
 // state at program load. Tests call it between cases.
 void ResetConsole();

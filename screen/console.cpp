@@ -1,7 +1,10 @@
 // The console model: one text screen that console output, standard output
 // (through the ANSI driver) and video memory writes all change, the key
 // queue the backends fill, and the waits, which the backend carries out.
+#include <stdio_ext.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -49,12 +52,25 @@ bool Moving(const Key& k) {
 constexpr Duration kPaceSlack = std::chrono::milliseconds(10);
 constexpr Duration kPacePerByte = Duration(std::chrono::seconds(1)) / kStdoutBytesPerSecond;
 
+// Standard output is gathered into pieces of a frame's worth at the pace
+// before it reaches the driver, so that a picture still builds up frame
+// by frame and a key checked after each byte stops it within one frame,
+// while a byte costs no more than a store into the buffer.
+constexpr std::size_t kStdoutChunk = kStdoutBytesPerSecond / 60;
+
+// A loop that polls this many times in a row while nothing changes (no
+// output, no key read, no wait) is spinning on input: its next poll may
+// block until input comes. The program's own loops poll at most twice
+// between two things they do (the mouse, then the keyboard).
+constexpr int kSpinPolls = 3;
+
 // Stands in until a real backend is installed: no time, no input.
 class NullBackend : public Backend {
  public:
   Duration Now() override { return Duration{0}; }
   void WaitUntil(Duration) override {}
   void Poll(bool) override {}
+  void WaitUntilInput(Duration) override {}
   void WaitForInput() override { throw std::logic_error("kov: input wanted without a backend"); }
   bool MousePresent() override { return false; }
   int Spawn(const char*, const char* const[]) override { return -1; }
@@ -79,16 +95,49 @@ struct Console {
   // is busy with them, one that leaves them waiting (a drag) may idle.
   std::uint64_t keys_read = 0;
   std::uint64_t keys_read_at_poll = 0;
-  std::vector<std::uint16_t> cells_at_poll;
+  // Waits the program stated (delay, a launched program), likewise.
+  std::uint64_t waits = 0;
+  std::uint64_t waits_at_poll = 0;
+  // The cells at a poll after which the output serial stood still: video
+  // memory writes change the cells without it.
+  std::array<std::uint16_t, kScreenCols * kMaxRows> cells_at_poll{};
+  bool cells_kept = false;
+  int unchanged_polls = 0;  // polls in a row that found nothing changed
+  // Key checks skipped while a piece of standard output is gathered.
+  std::size_t unpolled_checks = 0;
 };
 
+// A plain global: it is reached once or twice a byte of standard output,
+// and lives until after every exit handler the program registers.
+Console g_console;
+
 Console& C() {
-  static Console console;
-  return console;
+  return g_console;
 }
 
 NullBackend g_null_backend;
 Backend* g_backend = &g_null_backend;
+
+FILE* g_real_stdout = nullptr;
+FILE* g_console_stdout = nullptr;
+bool g_in_cookie_write = false;  // a flush from inside one would send its bytes twice
+
+// Bytes written to standard output and not yet handed to the driver.
+// (glibc's FILE: the bytes between the buffer's start and the write
+// pointer are waiting; __fpending says the same, for a call a byte.)
+bool StdoutPending() {
+#ifdef __EMSCRIPTEN__
+  return false;  // the web edition's standard output is never gathered here
+#else
+  return g_console_stdout && g_console_stdout->_IO_write_ptr != g_console_stdout->_IO_write_base;
+#endif
+}
+
+// Hands what standard output gathered to the driver, so that every other
+// way of reading or writing the screen comes after it, in program order.
+void SyncStdout() {
+  if (StdoutPending() && !g_in_cookie_write) std::fflush(g_console_stdout);
+}
 
 TextScreen& S() {
   return C().screen;
@@ -121,22 +170,65 @@ void ConsolePut(std::uint8_t ch) {
   }
 }
 
+// Output moves the serial, which costs nothing to compare; only once it
+// stands still are the cells kept and compared, for video memory writes.
 bool ScreenChangedSincePoll() {
   Console& c = C();
-  const auto& cells = c.screen.cells;
-  const bool same = c.output_serial == c.serial_at_poll && c.cells_at_poll.size() == cells.size() &&
-                    std::memcmp(c.cells_at_poll.data(), cells.data(), sizeof(cells)) == 0;
-  if (!same) {
-    c.cells_at_poll.assign(cells.begin(), cells.end());
+  if (c.output_serial != c.serial_at_poll) {
     c.serial_at_poll = c.output_serial;
+    c.cells_kept = false;
+    return true;
   }
-  return !same;
+  const auto& cells = c.screen.cells;
+  if (c.cells_kept && std::memcmp(c.cells_at_poll.data(), cells.data(), sizeof cells) == 0) {
+    return false;
+  }
+  c.cells_at_poll = cells;
+  c.cells_kept = true;
+  return true;
+}
+
+// One piece of standard output: the driver, then the pace.
+void WritePiece(std::string_view text) {
+  Console& c = C();
+  // Text-mode output: a line feed reaches the console as CR LF.
+  std::size_t sent = text.size();
+  if (text.find('\n') == std::string_view::npos) {
+    c.ansi.Write(c.screen, text);
+  } else {
+    char crlf[2 * kStdoutChunk];
+    sent = 0;
+    for (char ch : text) {
+      if (ch == '\n') crlf[sent++] = '\r';
+      crlf[sent++] = ch;
+    }
+    c.ansi.Write(c.screen, std::string_view(crlf, sent));
+  }
+  ++c.output_serial;
+  const Duration now = g_backend->Now();
+  c.pace_until = std::max(c.pace_until, now) + kPacePerByte * static_cast<long>(sent);
+  const Duration until = c.pace_until - kPaceSlack;
+  if (until <= now) return;
+  // A key ends the wait: the program sees it after the byte it wrote, and
+  // what it wrote counts as drawn. Other input (the mouse) does not.
+  for (Duration at = now; c.keys.empty() && at < until;) {
+    g_backend->WaitUntilInput(until);
+    const Duration later = g_backend->Now();
+    if (later == at) break;  // a backend without a clock
+    at = later;
+  }
+  if (!c.keys.empty()) c.pace_until = g_backend->Now();
 }
 
 }  // namespace
 
 TextScreen& Screen() {
+  SyncStdout();
   return S();
+}
+
+void FlushStdout() {
+  SyncStdout();
 }
 
 void SetBackend(Backend* backend) {
@@ -183,35 +275,26 @@ int PendingKeys() {
 }
 
 void PollInput() {
+  SyncStdout();
   Console& c = C();
   const bool reading = c.keys_read != c.keys_read_at_poll;
   c.keys_read_at_poll = c.keys_read;
-  const bool idle = !ScreenChangedSincePoll() && !reading;
-  g_backend->Poll(idle);
+  const bool waited = c.waits != c.waits_at_poll;
+  c.waits_at_poll = c.waits;
+  const bool changed = ScreenChangedSincePoll();
+  c.unchanged_polls = changed || reading || waited ? 0 : c.unchanged_polls + 1;
+  g_backend->Poll(c.unchanged_polls >= kSpinPolls);
 }
 
 void Repaint() {
   if (g_backend) g_backend->Repaint();
 }
 
+// A long write builds up a frame's worth at a time too.
 void WriteStdout(const char* bytes, std::size_t n) {
-  Console& c = C();
-  std::size_t sent = n;
-  const std::string_view text(bytes, n);
-  for (std::size_t from = 0; from < n;) {
-    // Text-mode output: a line feed reaches the console as CR LF.
-    const std::size_t lf = std::min(text.find('\n', from), n);
-    c.ansi.Write(c.screen, text.substr(from, lf - from));
-    if (lf < n) {
-      c.ansi.Write(c.screen, "\r\n");
-      ++sent;
-    }
-    from = lf + 1;
+  for (std::size_t at = 0; at < n; at += kStdoutChunk) {
+    WritePiece(std::string_view(bytes + at, std::min(kStdoutChunk, n - at)));
   }
-  ++c.output_serial;
-  const Duration now = g_backend->Now();
-  c.pace_until = std::max(c.pace_until, now) + kPacePerByte * static_cast<long>(sent);
-  if (c.pace_until > now + kPaceSlack) g_backend->WaitUntil(c.pace_until - kPaceSlack);
 }
 
 #ifdef __EMSCRIPTEN__
@@ -220,11 +303,10 @@ void WriteStdout(const char* bytes, std::size_t n) {
 #else
 namespace {
 
-FILE* g_real_stdout = nullptr;
-FILE* g_console_stdout = nullptr;
-
 ssize_t CookieWrite(void*, const char* buf, size_t size) {
+  g_in_cookie_write = true;
   WriteStdout(buf, size);
+  g_in_cookie_write = false;
   return static_cast<ssize_t>(size);
 }
 
@@ -236,7 +318,9 @@ void AttachStdout() {
   io.write = CookieWrite;
   g_console_stdout = fopencookie(nullptr, "w", io);
   if (!g_console_stdout) return;
-  setvbuf(g_console_stdout, nullptr, _IONBF, 0);
+  static char buffer[kStdoutChunk];
+  setvbuf(g_console_stdout, buffer, _IOFBF, sizeof buffer);
+  __fsetlocking(g_console_stdout, FSETLOCKING_BYCALLER);  // one thread: no lock per byte
   g_real_stdout = stdout;
   stdout = g_console_stdout;
 }
@@ -259,6 +343,7 @@ using kov::C;
 using kov::S;
 
 void textmode(int mode) {
+  kov::SyncStdout();
   kov::TextScreen& s = S();
   const int rows = mode == LASTMODE ? s.rows : (mode == C4350 ? 50 : 25);
   s.SetMode(rows);
@@ -267,6 +352,7 @@ void textmode(int mode) {
 }
 
 void window(int left, int top, int right, int bottom) {
+  kov::SyncStdout();
   kov::TextScreen& s = S();
   if (left < 1 || top < 1 || right > kov::kScreenCols || bottom > s.rows || left > right ||
       top > bottom) {
@@ -278,6 +364,7 @@ void window(int left, int top, int right, int bottom) {
 }
 
 void clrscr() {
+  kov::SyncStdout();
   kov::TextScreen& s = S();
   s.Fill(s.window, s.attr);
   s.cursor_col = s.window.left;
@@ -286,6 +373,7 @@ void clrscr() {
 }
 
 void gotoxy(int x, int y) {
+  kov::SyncStdout();
   kov::TextScreen& s = S();
   const int col = s.window.left + x - 1;
   const int row = s.window.top + y - 1;
@@ -295,9 +383,11 @@ void gotoxy(int x, int y) {
 }
 
 int wherex() {
+  kov::SyncStdout();
   return S().cursor_col - S().window.left + 1;
 }
 int wherey() {
+  kov::SyncStdout();
   return S().cursor_row - S().window.top + 1;
 }
 
@@ -312,6 +402,7 @@ void textbackground(int color) {
 }
 
 int cprintf(const char* format, ...) {
+  kov::SyncStdout();
   char small[512];
   va_list args;
   va_start(args, format);
@@ -334,22 +425,28 @@ int cprintf(const char* format, ...) {
 }
 
 void _setcursortype(int type) {
+  kov::SyncStdout();
   S().cursor_shape = type;
 }
 
+// While standard output gathers a piece, the program is streaming it: its
+// key checks wait for the piece, whose pace wait gathers input, or for as
+// many checks as a piece holds bytes.
 int kbhit() {
   kov::Console& c = C();
-  if (c.keys.empty()) {
-    const std::uint64_t reports = c.mouse_reports;
-    kov::PollInput();
-    // Keys that came with a mouse report show at the next kbhit, after the
-    // program's next reading of the mouse.
-    if (c.mouse_reports != reports) return 0;
-  }
+  if (!c.keys.empty()) return 1;
+  if (kov::StdoutPending() && ++c.unpolled_checks < kov::kStdoutChunk) return 0;
+  c.unpolled_checks = 0;
+  const std::uint64_t reports = c.mouse_reports;
+  kov::PollInput();
+  // Keys that came with a mouse report show at the next kbhit, after the
+  // program's next reading of the mouse.
+  if (c.mouse_reports != reports) return 0;
   return c.keys.empty() ? 0 : 1;
 }
 
 int getch() {
+  kov::SyncStdout();
   kov::Console& c = C();
   while (c.keys.empty()) kov::g_backend->WaitForInput();
   ++c.keys_read;
@@ -364,11 +461,15 @@ int getch() {
 }
 
 void delay(unsigned milliseconds) {
+  kov::SyncStdout();
+  ++C().waits;
   kov::Backend* b = kov::g_backend;
   b->WaitUntil(b->Now() + std::chrono::milliseconds(milliseconds));
 }
 
 std::uint16_t* VideoMemory() {
+  kov::SyncStdout();
+  ++C().output_serial;  // the caller is about to write it
   return S().cells.data();
 }
 
@@ -401,6 +502,8 @@ int spawnl(int mode, const char* path, const char* arg0, ...) {
   }
   va_end(args);
   argv[n] = nullptr;
+  kov::SyncStdout();
+  ++C().waits;
   return kov::g_backend->Spawn(path, argv);
 }
 

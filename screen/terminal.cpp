@@ -26,16 +26,21 @@ namespace {
 constexpr Duration kFrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
 // Each way of the blink, as a VGA adapter shows it.
 constexpr Duration kBlinkHalf = std::chrono::milliseconds(267);
-// How long an idle poll may sleep when no timer falls due sooner. Input
-// ends the sleep at once, and nothing else can change what an idle loop
-// sees, so the sleep may be long; it keeps an idle reader near no CPU.
-constexpr Duration kIdleWait = std::chrono::milliseconds(40);
 constexpr Duration kForever = Duration::max();
 // Reads of 4 KB in one gathering of input: more than any person types or
 // moves the mouse, while a flood waits in the terminal's buffer, not ours.
 constexpr int kMaxReadsPerGather = 16;
 
 TerminalBackend* g_active = nullptr;
+
+constexpr int kFlagSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
+
+sigset_t FlagSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kFlagSignals) sigaddset(&set, sig);
+  return set;
+}
 
 void FinishAtExit() {
   if (g_active) g_active->Finish();
@@ -72,6 +77,10 @@ bool TerminalBackend::Start() {
   size_seen_ = false;
   QuerySize();
   InstallHandlers(true);
+  const sigset_t flags = FlagSignals();
+  sigprocmask(SIG_BLOCK, &flags, &saved_mask_);
+  wait_mask_ = saved_mask_;
+  for (int sig : kFlagSignals) sigdelset(&wait_mask_, sig);
   EnterMode();
   AskToGrow();
   static bool at_exit = false;
@@ -85,11 +94,13 @@ bool TerminalBackend::Start() {
 
 void TerminalBackend::Finish() {
   if (!active_) return;
+  FlushStdout();  // while the frames still go to the alternate screen
   active_ = false;
   RestoreTerminal(true);
   WriteAll(RenderFarewell(Screen(), color_mode_, glyphs_));
   tcflush(kIn, TCIFLUSH);
   RestoreHandlers();
+  sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
   if (CurrentBackend() == this) SetBackend(nullptr);
   if (g_active == this) g_active = nullptr;
 }
@@ -150,11 +161,21 @@ void TerminalBackend::WaitUntil(Duration until) {
   Run(until, false, false);
 }
 
+void TerminalBackend::WaitUntilInput(Duration until) {
+  frame_wanted_ = true;
+  Run(until, true, false);
+}
+
+// A program spinning on input sees nothing new until input comes: its
+// poll blocks until then, waking only for the timers (a frame still to
+// send, the blink, the Escape timeout), so an idle reader costs nothing.
 void TerminalBackend::Poll(bool idle) {
-  const long before = delivered_;
   frame_wanted_ = true;
   Run(Now(), false, false);
-  if (idle && delivered_ == before) Run(Now() + kIdleWait, true, false);
+  const bool quiet = delivered_ == delivered_at_poll_;
+  if (idle && quiet && last_poll_quiet_) Run(kForever, true, false);
+  last_poll_quiet_ = delivered_ == delivered_at_poll_;  // after the wait, if any
+  delivered_at_poll_ = delivered_;
 }
 
 void TerminalBackend::WaitForInput() {
@@ -207,7 +228,7 @@ void TerminalBackend::Gather(Duration timeout) {
   // Long waits go in slices; the caller's loop takes up the rest.
   const auto ns = std::min<Duration>(timeout, std::chrono::hours(1)).count();
   const timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  const int ready = ppoll(&pfd, 1, &ts, nullptr);
+  const int ready = ppoll(&pfd, 1, &ts, &wait_mask_);
   std::vector<InputEvent> events;
   if (ready > 0 && (pfd.revents & POLLIN)) {
     char buf[4096];

@@ -7,6 +7,7 @@
 // normal screen. Fatal and stop signals restore it from their handlers.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <chrono>
@@ -39,6 +40,7 @@ class TerminalBackend : public Backend {
 
   Duration Now() override;
   void WaitUntil(Duration until) override;
+  void WaitUntilInput(Duration until) override;
   void Poll(bool idle) override;
   void WaitForInput() override;
   // Always: any terminal kov runs on may report a mouse.
@@ -68,6 +70,11 @@ class TerminalBackend : public Backend {
   bool active_ = false;
   bool mouse_ = false;
   termios saved_{};
+  // The signals that only raise a flag (a new size, Ctrl-Z, a resume) are
+  // blocked except inside the wait for input, so that none can arrive
+  // between the flag's check and a wait that would then sleep on past it.
+  sigset_t saved_mask_{};
+  sigset_t wait_mask_{};
   ColorMode color_mode_ = ColorMode::kTrueColor;
   Glyphs glyphs_ = Glyphs::kUtf8;
   Renderer renderer_;
@@ -82,6 +89,11 @@ class TerminalBackend : public Backend {
   bool frame_wanted_ = true;
   bool blink_phase_ = true;
   long delivered_ = 0;  // input events delivered so far
+  // ... when the last poll returned, and whether it had found none: input
+  // is looked at in the poll after the one that brought it (a mouse report
+  // by the next status read), so only a second quiet poll may block.
+  long delivered_at_poll_ = 0;
+  bool last_poll_quiet_ = false;
 };
 
 }  // namespace kov

@@ -65,6 +65,7 @@ bool TestBackend::DeliverDue() {
     events_.pop_front();
     last_event_ = e.at;
     any = true;
+    ++delivered_;
     switch (e.kind) {
       case Event::Kind::kKey:
         DeliverKey(e.code);
@@ -99,17 +100,21 @@ void TestBackend::WaitUntil(Duration until) {
   Advance(until);
 }
 
+void TestBackend::WaitUntilInput(Duration until) {
+  Advance(events_.empty() ? until : std::min(until, events_.front().at));
+}
+
 void TestBackend::Poll(bool idle) {
   ++polls;
-  if (DeliverDue() || !idle) return;
-  ++idle_polls;
-  Duration next = now_ + idle_step;
-  if (!events_.empty()) {
-    next = std::min(next, events_.front().at);
-  } else if (now_ - last_event_ > idle_limit) {
-    throw ScriptEnd();
+  DeliverDue();
+  const bool quiet = delivered_ == delivered_at_poll_;
+  if (idle && quiet && last_poll_quiet_) {
+    ++idle_polls;
+    if (events_.empty() || events_.front().at - now_ > idle_limit) throw ScriptEnd();
+    JumpToNextEvent();
   }
-  Advance(next);
+  last_poll_quiet_ = delivered_ == delivered_at_poll_;  // after the wait, if any
+  delivered_at_poll_ = delivered_;
 }
 
 void TestBackend::WaitForInput() {

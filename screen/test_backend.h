@@ -1,9 +1,9 @@
 // The scripted test backend: input comes from a queue of timed events and
 // time is a virtual clock, so a test of a one-second wait runs at once.
-// Waits advance the clock; an idle poll lets a few milliseconds pass, as
-// the terminal's poll would, or less when an event falls due sooner; a
-// blocking read jumps to the next event. When the script is used up, a
-// blocking read, or idling on for longer than idle_limit, throws ScriptEnd.
+// Waits advance the clock; an idle poll (a program spinning on input) and
+// a blocking read jump to the next event, as the terminal's would block
+// until input. When the script is used up, a blocking read or an idle
+// poll, or idling on for longer than idle_limit, throws ScriptEnd.
 #pragma once
 
 #include <chrono>
@@ -64,12 +64,11 @@ class TestBackend : public Backend {
   Duration time_limit = std::chrono::hours(1);
   // How long the program may idle after the last event before it ends.
   Duration idle_limit = std::chrono::seconds(10);
-  // What one idle poll lets pass.
-  Duration idle_step = std::chrono::milliseconds(5);
 
   // Backend.
   Duration Now() override { return now_; }
   void WaitUntil(Duration until) override;
+  void WaitUntilInput(Duration until) override;
   void Poll(bool idle) override;
   void WaitForInput() override;
   bool MousePresent() override { return mouse_present; }
@@ -88,6 +87,11 @@ class TestBackend : public Backend {
 
   Duration now_{0};
   Duration last_event_{0};
+  // Events delivered so far, and when the last poll returned; as on the
+  // terminal, only a second quiet poll in a row may jump ahead.
+  long delivered_ = 0;
+  long delivered_at_poll_ = 0;
+  bool last_poll_quiet_ = false;
   std::deque<Event> events_;  // kept in time order
 };
 

@@ -200,7 +200,7 @@ TEST_F(AnsiArtTest, AButtonCountsWhenDownOrPressedByAPhaseThreeReading) {
   struct Case {
     const char* what;
     int press, release;  // ms after the first sample; press -1: from the start, release -1: never
-    int cycle;           // the cycle the button ends; 0: the key at 1,500 ms ends it
+    int cycle;           // the cycle the button ends; 0: the key at 1,450 ms ends it
   } cases[] = {
       {"held from before the prompt", -1, -1, 1},
       {"clicked before the prompt", -1, -2, 0},
@@ -227,7 +227,7 @@ TEST_F(AnsiArtTest, AButtonCountsWhenDownOrPressedByAPhaseThreeReading) {
       first = now;
       if (c.press >= 0) backend().MouseCell(now + milliseconds(c.press), 40, 12, 1);
       if (c.release >= 0) backend().MouseCell(now + milliseconds(c.release), 40, 12, 0);
-      backend().Key(now + milliseconds(1500), 'k');
+      backend().Key(now + milliseconds(1450), 'k');
     };
     if (c.press < 0) backend().MouseCell(At(0), 40, 12, 1);
     if (c.release == -2) backend().MouseCell(At(0), 40, 12, 0);
@@ -236,7 +236,7 @@ TEST_F(AnsiArtTest, AButtonCountsWhenDownOrPressedByAPhaseThreeReading) {
     // The last sample ends the last cycle's fourth phase.
     const Duration end = samples_.back().first;
     if (c.cycle == 0) {
-      EXPECT_GT(end, first + milliseconds(1500));
+      EXPECT_GT(end, first + milliseconds(1450));
       EXPECT_TRUE(backend().ScriptDone()) << "the key was read";
     } else {
       EXPECT_GT(end, first + milliseconds(400 * c.cycle - 400));

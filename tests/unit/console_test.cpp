@@ -205,11 +205,26 @@ TEST_F(ConsoleTest, KbhitSeesKeysOnlyWhenTheyAreDue) {
   cprintf("drawing");
   EXPECT_FALSE(kbhit());  // something was drawn: no waiting
   EXPECT_EQ(backend().Now(), Duration{0});
-  while (!kbhit()) {  // nothing drawn since: idle polls let time pass
+  while (!kbhit()) {  // nothing drawn since: the spinning loop blocks until the key
   }
   EXPECT_EQ(backend().Now(), milliseconds(100));
-  EXPECT_EQ(backend().idle_polls, 20);
+  EXPECT_EQ(backend().idle_polls, 1);
   EXPECT_EQ(getch(), 'a');
+}
+
+// Loops that wait with delay between their checks are never held up by a
+// poll, so their stated waits add up exactly, whatever they poll.
+TEST_F(ConsoleTest, PollsNeverLengthenADelay) {
+  backend().Key(std::chrono::seconds(5), 'a');
+  for (int i = 0; i < 10; ++i) {
+    PollInput();  // a mouse status read
+    if (kbhit()) break;
+    PollInput();
+    delay(100);
+  }
+  EXPECT_EQ(backend().Now(), milliseconds(1000));
+  EXPECT_EQ(backend().idle_polls, 0);
+  EXPECT_EQ(PendingKeys(), 0);
 }
 
 // A loop that polls only the mouse (a drag) while a key waits unread is

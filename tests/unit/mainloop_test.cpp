@@ -22,8 +22,10 @@ using testing_support::Attr;
 
 std::vector<std::pair<int, int>> g_runs;  // menu and entry of each action run
 
+// An action takes the screen for a while before it returns.
 void Record() {
   g_runs.emplace_back(currentmenu, currentselect);
+  delay(20);
 }
 
 class MainLoopTest : public testing::Test {
