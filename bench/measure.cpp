@@ -59,7 +59,10 @@ void PrintTargets(const std::string& title, const std::vector<TargetLine>& lines
               "result");
   for (const TargetLine& l : lines) {
     std::printf("%-40s %20s %24s %8s %9s  %s\n", l.what.c_str(), l.ours.c_str(), l.peer.c_str(),
-                l.ratio.c_str(), l.target.c_str(), l.met ? "met" : "MISSED");
+                l.ratio.c_str(), l.target.c_str(),
+                l.met       ? "met"
+                : l.checked ? "MISSED"
+                            : "missed (not checked)");
   }
 }
 

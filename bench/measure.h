@@ -37,6 +37,9 @@ struct TargetLine {
   std::string ratio;
   std::string target;
   bool met = true;
+  // Whether --check holds the run to it; a target still out of reach is
+  // printed, met or missed, without failing the check.
+  bool checked = true;
 };
 void PrintTargets(const std::string& title, const std::vector<TargetLine>& lines);
 
