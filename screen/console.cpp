@@ -118,6 +118,13 @@ Console& C() {
 NullBackend g_null_backend;
 Backend* g_backend = &g_null_backend;
 
+#ifdef __EMSCRIPTEN__
+// The web edition's standard output is never gathered here.
+bool StdoutPending() {
+  return false;
+}
+void SyncStdout() {}
+#else
 FILE* g_real_stdout = nullptr;
 FILE* g_console_stdout = nullptr;
 bool g_in_cookie_write = false;  // a flush from inside one would send its bytes twice
@@ -126,11 +133,7 @@ bool g_in_cookie_write = false;  // a flush from inside one would send its bytes
 // (glibc's FILE: the bytes between the buffer's start and the write
 // pointer are waiting; __fpending says the same, for a call a byte.)
 bool StdoutPending() {
-#ifdef __EMSCRIPTEN__
-  return false;  // the web edition's standard output is never gathered here
-#else
   return g_console_stdout && g_console_stdout->_IO_write_ptr != g_console_stdout->_IO_write_base;
-#endif
 }
 
 // Hands what standard output gathered to the driver, so that every other
@@ -138,6 +141,7 @@ bool StdoutPending() {
 void SyncStdout() {
   if (StdoutPending() && !g_in_cookie_write) std::fflush(g_console_stdout);
 }
+#endif
 
 TextScreen& S() {
   return C().screen;

@@ -33,7 +33,7 @@ constexpr int kMaxReadsPerGather = 16;
 
 TerminalBackend* g_active = nullptr;
 
-constexpr int kFlagSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
+constexpr int kFlagSignals[] = {SIGWINCH};  // see wait_mask_
 
 sigset_t FlagSignals() {
   sigset_t set;

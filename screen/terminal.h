@@ -70,9 +70,10 @@ class TerminalBackend : public Backend {
   bool active_ = false;
   bool mouse_ = false;
   termios saved_{};
-  // The signals that only raise a flag (a new size, Ctrl-Z, a resume) are
-  // blocked except inside the wait for input, so that none can arrive
-  // between the flag's check and a wait that would then sleep on past it.
+  // A new size (SIGWINCH) only raises a flag: it is blocked except inside
+  // the wait for input, so that it cannot arrive between the flag's check
+  // and a wait that would then sleep on past it. (Ctrl-Z and a resume stay
+  // unblocked: stopping must not wait for the next wait.)
   sigset_t saved_mask_{};
   sigset_t wait_mask_{};
   ColorMode color_mode_ = ColorMode::kTrueColor;
