@@ -4,10 +4,6 @@ namespace kov::picview {
 
 namespace {
 
-// SGR mouse report button bits: 32 marks motion, 64 the wheel.
-constexpr int kMotionBit = 32;
-constexpr int kWheelBit = 64;
-
 int Rank(InputEvent e) {
   switch (e) {
     case InputEvent::kNone:
@@ -23,52 +19,41 @@ int Rank(InputEvent e) {
 
 }  // namespace
 
-InputEvent InputWatcher::Feed(std::string_view bytes) {
-  tokens_.clear();
-  scanner_.Feed(bytes, tokens_);
-  return Strongest();
+InputEvent InputWatcher::Feed(std::string_view bytes, Duration now) {
+  return Strongest(decoder_.Feed(bytes, now));
 }
 
-InputEvent InputWatcher::Expire() {
-  tokens_.clear();
-  scanner_.Flush(tokens_);
-  return Strongest();
+InputEvent InputWatcher::Expire(Duration now) {
+  return Strongest(decoder_.Expire(now));
 }
 
-InputEvent InputWatcher::Strongest() const {
+InputEvent InputWatcher::Strongest(const std::vector<kov::InputEvent>& events) {
   InputEvent best = InputEvent::kNone;
-  for (const SeqToken& t : tokens_) {
-    InputEvent e = Classify(t);
-    if (Rank(e) > Rank(best)) best = e;
+  for (const kov::InputEvent& e : events) {
+    const InputEvent c = Classify(e);
+    if (Rank(c) > Rank(best)) best = c;
   }
   return best;
 }
 
-InputEvent InputWatcher::Classify(const SeqToken& t) {
-  switch (t.kind) {
-    case SeqToken::Kind::kApc:
-      return InputEvent::kNone;  // a kitty graphics answer
-    case SeqToken::Kind::kCsi:
-      return ClassifyCsi(t);
-    case SeqToken::Kind::kByte:
-    case SeqToken::Kind::kEsc:
-    case SeqToken::Kind::kLoneEsc:
+// A mouse report is a press when a button goes down, a release when one
+// comes up, and motion otherwise.
+InputEvent InputWatcher::Classify(const kov::InputEvent& e) {
+  switch (e.kind) {
+    case kov::InputEvent::Kind::kKey:
       return InputEvent::kKey;
+    case kov::InputEvent::Kind::kMouse: {
+      const int pressed = e.buttons & ~buttons_, released = buttons_ & ~e.buttons;
+      buttons_ = e.buttons;
+      if (pressed) return InputEvent::kClick;
+      return released ? InputEvent::kRelease : InputEvent::kNone;
+    }
+    case kov::InputEvent::Kind::kWheel:
+    case kov::InputEvent::Kind::kFocusLost:
+    case kov::InputEvent::Kind::kReport:  // a late answer to the probe
+      return InputEvent::kNone;
   }
   return InputEvent::kNone;
-}
-
-InputEvent InputWatcher::ClassifyCsi(const SeqToken& t) {
-  if (t.marker == '<' && (t.byte == 'M' || t.byte == 'm')) {
-    // SGR mouse: ESC[<button;col;row M on press, m on release.
-    if (t.byte == 'm') return InputEvent::kRelease;
-    if (t.Param(0) & (kMotionBit | kWheelBit)) return InputEvent::kNone;
-    return InputEvent::kClick;
-  }
-  // DA1: ESC[?...c, and the cell size: ESC[6;h;wt, answered late.
-  if (t.marker == '?' && t.byte == 'c') return InputEvent::kNone;
-  if (t.marker == 0 && t.byte == 't') return InputEvent::kNone;
-  return InputEvent::kKey;  // cursor and function keys
 }
 
 }  // namespace kov::picview

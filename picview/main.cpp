@@ -25,8 +25,12 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kProbeTimeout{200};
-constexpr milliseconds kEscapeTimeout{50};
 constexpr milliseconds kReleaseTimeout{250};
+
+// The time the input decoder counts in.
+Duration Now() {
+  return std::chrono::steady_clock::now().time_since_epoch();
+}
 
 struct Showing {
   const Picture& picture;
@@ -123,11 +127,13 @@ void Draw(const TerminalSession& term, const Showing& s) {
 }
 
 // Waits for a key or a click, redrawing when the window changes size.
-InputEvent WaitForRequest(const TerminalSession& term, const Showing& s) {
-  InputWatcher watcher;
+InputEvent WaitForRequest(const TerminalSession& term, const Showing& s, InputWatcher& watcher) {
   for (;;) {
     std::string got;
-    auto timeout = watcher.Pending() ? std::optional(kEscapeTimeout) : std::nullopt;
+    std::optional<milliseconds> timeout;
+    if (const auto due = watcher.Deadline()) {
+      timeout = std::max(milliseconds(0), std::chrono::ceil<milliseconds>(*due - Now()));
+    }
     InputEvent e = InputEvent::kNone;
     switch (term.Read(timeout, got)) {
       case TerminalSession::ReadResult::kClosed:
@@ -136,10 +142,10 @@ InputEvent WaitForRequest(const TerminalSession& term, const Showing& s) {
         Draw(term, s);
         break;
       case TerminalSession::ReadResult::kTimeout:
-        e = watcher.Expire();
+        e = watcher.Expire(Now());
         break;
       case TerminalSession::ReadResult::kInput:
-        e = watcher.Feed(got);
+        e = watcher.Feed(got, Now());
         break;
     }
     if (e == InputEvent::kKey || e == InputEvent::kClick) return e;
@@ -148,8 +154,7 @@ InputEvent WaitForRequest(const TerminalSession& term, const Showing& s) {
 
 // Lets the release of the button that was clicked arrive, so that it is
 // dropped here and does not reach the program that started the viewer.
-void AwaitRelease(const TerminalSession& term) {
-  InputWatcher watcher;
+void AwaitRelease(const TerminalSession& term, InputWatcher& watcher) {
   auto deadline = std::chrono::steady_clock::now() + kReleaseTimeout;
   for (;;) {
     auto left =
@@ -158,7 +163,8 @@ void AwaitRelease(const TerminalSession& term) {
     if (left <= milliseconds::zero()) return;
     TerminalSession::ReadResult r = term.Read(left, got);
     if (r == TerminalSession::ReadResult::kClosed) return;
-    if (r == TerminalSession::ReadResult::kInput && watcher.Feed(got) == InputEvent::kRelease)
+    if (r == TerminalSession::ReadResult::kInput &&
+        watcher.Feed(got, Now()) == InputEvent::kRelease)
       return;
   }
 }
@@ -172,7 +178,8 @@ int Show(const Picture& picture, const ViewerOptions& options) {
   Showing s{picture, options, probe,
             ChooseColorDepth(std::getenv("COLORTERM"), std::getenv("TERM"), probe.mode)};
   Draw(term, s);
-  if (WaitForRequest(term, s) == InputEvent::kClick) AwaitRelease(term);
+  InputWatcher watcher;  // one for the showing: it knows the buttons down
+  if (WaitForRequest(term, s, watcher) == InputEvent::kClick) AwaitRelease(term, watcher);
   term.End();
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "picview/probe.h"
 
+#include <charconv>
+#include <vector>
+
 namespace kov::picview {
 
 namespace {
@@ -9,9 +12,23 @@ constexpr std::string_view kQuery =
     "\x1b[16t"
     "\x1b[c";
 
+// A report's parameters "62;4;22" as numbers; one that is not a number,
+// or too large, counts as 0.
+std::vector<int> Numbers(std::string_view text) {
+  std::vector<int> out;
+  for (;;) {
+    const std::size_t semi = text.find(';');
+    const std::string_view part = text.substr(0, semi);
+    int n = 0;
+    if (std::from_chars(part.data(), part.data() + part.size(), n).ec != std::errc{}) n = 0;
+    out.push_back(n);
+    if (semi == std::string_view::npos) return out;
+    text.remove_prefix(semi + 1);
+  }
+}
+
 // The kitty answer is "Gi=31;OK" on success and "Gi=31;ERROR..." otherwise.
-bool IsKittyOk(const SeqToken& t) {
-  const std::string& p = t.payload;
+bool IsKittyOk(const std::string& p) {
   if (p.empty() || p[0] != 'G') return false;
   auto semi = p.find(';');
   if (semi == std::string::npos) return false;
@@ -21,9 +38,9 @@ bool IsKittyOk(const SeqToken& t) {
 }
 
 // The first DA1 attribute is the device class; the rest list features.
-bool ListsSixel(const SeqToken& t) {
-  for (int i = 1; i < t.count; ++i) {
-    if (t.params[i] == 4) return true;
+bool ListsSixel(const std::vector<int>& attributes) {
+  for (std::size_t i = 1; i < attributes.size(); ++i) {
+    if (attributes[i] == 4) return true;
   }
   return false;
 }
@@ -34,22 +51,24 @@ std::string_view ProbeQuery() {
   return kQuery;
 }
 
+// The answers carry no time that matters: nothing here waits on the clock.
 void ProbeReader::Feed(std::string_view bytes) {
-  tokens_.clear();
-  scanner_.Feed(bytes, tokens_);
-  for (const SeqToken& t : tokens_) Take(t);
+  for (const kov::InputEvent& e : decoder_.Feed(bytes, Duration{0})) Take(e);
 }
 
-void ProbeReader::Take(const SeqToken& t) {
-  if (t.kind == SeqToken::Kind::kApc) {
-    kitty_ = kitty_ || IsKittyOk(t);
-  } else if (t.kind == SeqToken::Kind::kCsi && t.marker == '?' && t.byte == 'c') {
+void ProbeReader::Take(const kov::InputEvent& e) {
+  if (e.kind != kov::InputEvent::Kind::kReport) return;
+  if (e.final == '_') {
+    kitty_ = kitty_ || IsKittyOk(e.text);
+  } else if (e.marker == '?' && e.final == 'c') {
     da1_seen_ = true;
-    sixel_ = ListsSixel(t);
-  } else if (t.kind == SeqToken::Kind::kCsi && t.marker == 0 && t.byte == 't' && t.Param(0) == 6 &&
-             t.count >= 3 && t.Param(1) > 0 && t.Param(2) > 0) {
-    cell_height_ = t.Param(1);
-    cell_width_ = t.Param(2);
+    sixel_ = ListsSixel(Numbers(e.text));
+  } else if (e.marker == 0 && e.final == 't') {
+    const std::vector<int> n = Numbers(e.text);
+    if (n.size() >= 3 && n[0] == 6 && n[1] > 0 && n[2] > 0) {
+      cell_height_ = n[1];
+      cell_width_ = n[2];
+    }
   }
 }
 

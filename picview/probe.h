@@ -9,9 +9,8 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
-#include "picview/seq_scanner.h"
+#include "screen/input_decoder.h"
 
 namespace kov::picview {
 
@@ -37,10 +36,11 @@ class ProbeReader {
   ProbeResult Result() const;
 
  private:
-  void Take(const SeqToken& t);
+  void Take(const kov::InputEvent& e);
 
-  SeqScanner scanner_;
-  std::vector<SeqToken> tokens_;
+  // The answers come whole from the reader's decoder; a sequence split
+  // across reads waits there for its end.
+  InputDecoder decoder_;
   bool da1_seen_ = false;
   bool sixel_ = false;
   bool kitty_ = false;

@@ -325,10 +325,11 @@ InputDecoder::Step InputDecoder::DecodeEscape(std::string_view in, std::vector<I
     return {Match::kComplete, 1};
   }
   if (c == 'P' || c == ']' || c == '_' || c == '^' || c == 'X') {
-    // DCS, OSC, APC, PM, SOS: a late answer to a query, dropped whole. It
+    // DCS, OSC, APC, PM, SOS: an answer to a query, handed on whole. It
     // ends at BEL or ST; any other ESC cuts it short.
     const std::size_t end = in.find_first_of("\x07\x1b", 2);
     if (end == std::string_view::npos) return {Match::kPartial, 0};
+    out.push_back(InputEvent::Report(0, c, std::string(in.substr(2, end - 2))));
     return {Match::kComplete, in[end] == 0x07 ? end + 1 : end};
   }
   if (static_cast<unsigned char>(c) >= 0x80) {
@@ -390,10 +391,16 @@ InputDecoder::Step InputDecoder::DecodeCsi(std::string_view in, std::vector<Inpu
   const auto final = static_cast<unsigned char>(in[i]);
   if (!IsFinal(final) && final != '$') return {Match::kComplete, i};  // broken: dropped
   const CsiParams p = ParseParams(params);
-  if (marker == '<' && (final == 'M' || final == 'm') && p.count == 3) {
+  const bool mouse = marker == '<' && (final == 'M' || final == 'm');
+  if (mouse && p.count == 3) {
     SgrMouse(p[0], p[1], p[2], final == 'm', out);
-  } else if (!marker && i == inter_begin) {
+  } else if (!marker && i == inter_begin && !std::strchr("tnx", final)) {
     CsiKey(static_cast<char>(final), p, out);
+  } else if (!mouse) {
+    // An answer: a private marker or intermediates, or a final (t, n, x)
+    // that no key uses.
+    out.push_back(InputEvent::Report(marker, static_cast<char>(final),
+                                     std::string(in.substr(params_begin, i - params_begin))));
   }
   return {Match::kComplete, i + 1};
 }

@@ -1,8 +1,8 @@
-// The terminal's input bytes as DOS key codes, mouse reports and focus
-// events. A pure class: bytes and the time they arrived go in, events come
-// out; it owns no file descriptor and reads no clock. A sequence split
-// across reads completes on the next feed; a lone Escape becomes the key
-// only when nothing has followed it for kEscapeTimeout.
+// The terminal's input bytes as DOS key codes, mouse reports, focus events
+// and the terminal's answers to queries. A pure class: bytes and the time they arrived go in,
+// events come out; it owns no file descriptor and reads no clock. A sequence split across reads
+// completes on the next feed; a lone Escape becomes the key only when nothing has followed it for
+// kEscapeTimeout.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "screen/backend.h"
@@ -18,7 +19,7 @@
 namespace kov {
 
 struct InputEvent {
-  enum class Kind { kKey, kMouse, kWheel, kFocusLost };
+  enum class Kind { kKey, kMouse, kWheel, kFocusLost, kReport };
   Kind kind = Kind::kKey;
   // kKey: the DOS code; an extended key has `extended` set and `code` the
   // scan code (getch returns 0, then the scan code).
@@ -29,6 +30,13 @@ struct InputEvent {
   int col = 0, row = 0, buttons = 0;
   // kWheel: one notch, 1 towards the user (down), -1 away (up).
   int notches = 0;
+  // kReport, an answer that no key sends: a CSI sequence with its private
+  // marker (or 0), final byte and the bytes between them; or a string
+  // (APC, DCS, OSC, PM, SOS) with its introducer ('_', 'P', ']', '^', 'X')
+  // as `final` and its text up to the BEL or ESC that ends it.
+  char marker = 0;
+  char final = 0;
+  std::string text{};
   bool operator==(const InputEvent&) const = default;
 
   static InputEvent Key(std::uint8_t c) { return {Kind::kKey, c, false}; }
@@ -40,6 +48,13 @@ struct InputEvent {
     return {Kind::kWheel, 0, false, col, row, buttons, notches};
   }
   static InputEvent FocusLost() { return {Kind::kFocusLost}; }
+  static InputEvent Report(char marker, char final, std::string text) {
+    InputEvent e{Kind::kReport};
+    e.marker = marker;
+    e.final = final;
+    e.text = std::move(text);
+    return e;
+  }
 };
 
 // Up to eight numeric parameters of "1;5" or "<0;10;3"; sub-parameters

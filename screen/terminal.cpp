@@ -262,6 +262,8 @@ void TerminalBackend::Deliver(const InputEvent& e) {
       DeliverPointer(e);
       DeliverWheel(e.notches);
       break;
+    case InputEvent::Kind::kReport:
+      return;  // an answer nobody here asked for
     case InputEvent::Kind::kFocusLost:
       DeliverFocusLost();
       break;

@@ -189,6 +189,8 @@ void WebBackend::Deliver(const InputEvent& e) {
       frame_wanted_ = true;  // the pointer moves
       break;
     }
+    case InputEvent::Kind::kReport:
+      return;  // an answer nobody here asked for
     case InputEvent::Kind::kFocusLost:
       DeliverFocusLost();
       break;

@@ -88,6 +88,10 @@ void CheckEvent(const InputEvent& e) {
       break;
     case InputEvent::Kind::kFocusLost:
       break;
+    case InputEvent::Kind::kReport:
+      KOV_FUZZ_CHECK(e.final != 0);
+      KOV_FUZZ_CHECK(e.text.size() <= InputDecoder::kMaxSequence);
+      break;
   }
 }
 

@@ -24,6 +24,9 @@ void PrintTo(const InputEvent& e, std::ostream* os) {
     case InputEvent::Kind::kFocusLost:
       *os << "FocusLost";
       break;
+    case InputEvent::Kind::kReport:
+      *os << "Report(" << (e.marker ? e.marker : ' ') << e.final << ",\"" << e.text << "\")";
+      break;
   }
 }
 
@@ -37,6 +40,9 @@ InputEvent K(int c) {
 }
 InputEvent X(int scan) {
   return InputEvent::Ext(static_cast<std::uint8_t>(scan));
+}
+InputEvent R(char marker, char final, const char* text) {
+  return InputEvent::Report(marker, final, text);
 }
 
 struct Case {
@@ -110,17 +116,20 @@ const std::vector<Case>& KeyCases() {
       {"rxvt", "\x1bOd\x1bOc", {X(115), X(116)}},
       {"rxvt", "\x1b[a\x1b[d", {X(kScanUp), X(kScanLeft)}},
       {"linux", "\x1b[[A\x1b[[E", {X(kScanF1), X(63)}},
-      // Whatever is not a key is swallowed whole.
-      {"swallow", "\x1b[?1;2cq", {K('q')}},                        // DA answer
-      {"swallow", "\x1b[12;40Rq", {K('q')}},                       // CPR
-      {"swallow", "\x1b[?2004;1$yq", {K('q')}},                    // DECRPM
-      {"swallow", "\x1b]11;rgb:0000/0000/0000\x07q", {K('q')}},    // OSC, BEL
-      {"swallow", "\x1b]11;rgb:0000/0000/0000\x1b\\q", {K('q')}},  // OSC, ST
-      {"swallow", "\x1bP1$r0m\x1b\\q", {K('q')}},                  // DCS
-      {"swallow", "\x1b_Gi=1;OK\x1b\\q", {K('q')}},                // APC
-      {"swallow", "\x1b[Iq", {K('q')}},                            // focus in
-      {"swallow", "\x1b[99~\x1b[200~\x1b[1;5Eq", {K('q')}},        // unmapped keys
-      {"swallow", "\x1b[>1;2;3cq", {K('q')}},
+      // Answers to queries come whole as reports; what is neither a key nor
+      // an answer is swallowed whole.
+      {"report", "\x1b[?1;2cq", {R('?', 'c', "1;2"), K('q')}},                      // DA1
+      {"report", "\x1b[>1;2;3cq", {R('>', 'c', "1;2;3"), K('q')}},                  // DA2
+      {"report", "\x1b[6;16;8tq", {R(0, 't', "6;16;8"), K('q')}},                   // cell size
+      {"report", "\x1b[0nq", {R(0, 'n', "0"), K('q')}},                             // DSR
+      {"report", "\x1b[?2004;1$yq", {R('?', 'y', "2004;1$"), K('q')}},              // DECRPM
+      {"report", "\x1b]11;rgb:0/0/0\x07q", {R(0, ']', "11;rgb:0/0/0"), K('q')}},    // OSC, BEL
+      {"report", "\x1b]11;rgb:0/0/0\x1b\\q", {R(0, ']', "11;rgb:0/0/0"), K('q')}},  // OSC, ST
+      {"report", "\x1bP1$r0m\x1b\\q", {R(0, 'P', "1$r0m"), K('q')}},                // DCS
+      {"report", "\x1b_Gi=1;OK\x1b\\q", {R(0, '_', "Gi=1;OK"), K('q')}},            // APC
+      {"swallow", "\x1b[12;40Rq", {K('q')}},                 // CPR, as Ctrl+F3 would be
+      {"swallow", "\x1b[Iq", {K('q')}},                      // focus in
+      {"swallow", "\x1b[99~\x1b[200~\x1b[1;5Eq", {K('q')}},  // unmapped keys
   };
   return cases;
 }
