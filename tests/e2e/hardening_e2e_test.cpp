@@ -109,6 +109,10 @@ const LimitCase kLimitCases[] = {
     {"SixteenMegabytes", false, {"--as=16777216"}},  // room for a thread's stack
 };
 
+void PrintTo(const LimitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ViewerLimitTest : public testing::TestWithParam<LimitCase> {
  protected:
   SessionOptions Options() {
@@ -175,6 +179,10 @@ const HangUpCase kHangUpCases[] = {
     {"HupIgnored", "$SIG{HUP} = 'IGNORE';"},
 };
 
+void PrintTo(const HangUpCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class HangUpTest : public testing::TestWithParam<HangUpCase> {
  protected:
   IssueDir dir_;
@@ -214,6 +222,10 @@ const SizeCase kSizeCases[] = {
     {"NeverGrew", true, false, 0, false},
     {"SizeNeverReported", false, false, 0, false},
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class WindowSizeTest : public testing::TestWithParam<SizeCase> {
  protected:
@@ -270,6 +282,10 @@ const EndlessCase kEndlessCases[] = {
      },
      true},
 };
+
+void PrintTo(const EndlessCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class EndlessDataTest : public testing::TestWithParam<EndlessCase> {
  protected:
@@ -562,6 +578,10 @@ const TermCase kTermCases[] = {
     {"NoEntryAtAll", "kov-no-such-terminal", false, false, false, true},
 };
 
+void PrintTo(const TermCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class TermTest : public testing::TestWithParam<TermCase> {
  protected:
   IssueDir dir_;
@@ -652,6 +672,10 @@ const LocaleCase kLocaleCases[] = {
     {"NothingSet", {}},
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class LocaleTest : public testing::TestWithParam<LocaleCase> {};
 
 // Cell by cell: the same colours, the same ASCII, and for every other glyph
@@ -704,6 +728,10 @@ TEST(RepaintTest, CtrlLAtTheMainMenuRepaintsForeignOutput) {
 struct NoticeCase {
   int cols, rows;
 };
+
+void PrintTo(const NoticeCase& c, std::ostream* out) {
+  *out << c.cols << "x" << c.rows;
+}
 
 class NoticeTest : public testing::TestWithParam<NoticeCase> {};
 
