@@ -11,6 +11,7 @@
 #include "screen/ansi_driver.h"
 #include "screen/conio.h"
 #include "screen/textscreen.h"
+#include "tests/vterm/terminal.h"
 
 namespace kov::bench {
 
@@ -30,20 +31,12 @@ struct KovSide {
   AnsiDriver driver;
 };
 
-struct VTermFree {
-  void operator()(VTerm* vt) const { vterm_free(vt); }
-};
-
 // libvterm as a terminal uses it: the parser, the state layer and the
 // screen layer that stores the cells. Eight-bit mode, since the streams
 // are CP437 bytes; none of them holds a C1 byte (0x80-0x9F).
 struct VTermSide {
-  VTermSide() : vt(vterm_new(25, 80)) {
-    vterm_set_utf8(vt.get(), 0);
-    screen = vterm_obtain_screen(vt.get());
-    vterm_screen_reset(screen, 1);
-  }
-  std::unique_ptr<VTerm, VTermFree> vt;
+  VTermSide() : vt(vt::NewTerm(25, 80, {.utf8 = false})), screen(vterm_obtain_screen(vt.get())) {}
+  vt::Term vt;
   VTermScreen* screen = nullptr;
 };
 
