@@ -1,7 +1,6 @@
 #include "picview/terminal.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,13 +14,15 @@ namespace kov::picview {
 
 namespace {
 
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l";
+constexpr char kEnter[] = KOV_ALT_SCREEN_ON KOV_CURSOR_OFF;
+// Button presses and releases, SGR style.
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 // Mouse off, attributes reset, cursor shown, main screen back.
-constexpr std::string_view kLeave = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+#define PICVIEW_LEAVE "\x1b[?1006l\x1b[?1000l" KOV_PEN_RESET KOV_CURSOR_ON KOV_ALT_SCREEN_OFF
+constexpr std::string_view kLeave = PICVIEW_LEAVE;
 // The same, kitty's images deleted first.
-constexpr std::string_view kLeaveKitty =
-    "\x1b_Ga=d\x1b\\\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kLeaveKitty = "\x1b_Ga=d\x1b\\" PICVIEW_LEAVE;
+#undef PICVIEW_LEAVE
 
 void BlockResize(int how) {
   sigset_t winch;
@@ -115,8 +116,8 @@ TerminalSession::ReadResult TerminalSession::Read(std::optional<std::chrono::mil
 }
 
 bool TerminalSession::WindowSize(int& cols, int& rows, int& xpixel, int& ypixel) const {
-  struct winsize ws;
-  if (ioctl(kOut, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+  winsize ws{};
+  if (!kov::WindowSize(ws)) return false;
   cols = ws.ws_col;
   rows = ws.ws_row;
   xpixel = ws.ws_xpixel;

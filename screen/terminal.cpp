@@ -138,7 +138,7 @@ void TerminalBackend::LeaveMode() {
 
 void TerminalBackend::QuerySize() {
   winsize ws{};
-  if (ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+  if (WindowSize(ws)) {
     rows_ = ws.ws_row;
     cols_ = ws.ws_col;
     size_seen_ = true;

@@ -50,8 +50,7 @@ class NoTtou {
 
 bool WindowHasAskedSize() {
   winsize ws{};
-  return ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row == g_signal.asked_rows &&
-         ws.ws_col == g_signal.asked_cols;
+  return WindowSize(ws) && ws.ws_row == g_signal.asked_rows && ws.ws_col == g_signal.asked_cols;
 }
 
 }  // namespace
@@ -73,6 +72,10 @@ void SetForeground(pid_t group) {
   const NoTtou no_stop;
   const pid_t ours = getpgrp();
   if (tcgetpgrp(kIn) != (group ? group : ours)) tcsetpgrp(kIn, group ? group : ours);
+}
+
+bool WindowSize(winsize& ws) {
+  return ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
 }
 
 termios RawMode(termios t) {

@@ -4,6 +4,7 @@
 // restore that the signal handlers run too.
 #pragma once
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +16,14 @@ namespace kov {
 inline constexpr int kIn = STDIN_FILENO;
 inline constexpr int kOut = STDOUT_FILENO;
 
+// The sequences every program here takes the screen with and gives it back
+// by: the alternate screen, the cursor, the pen.
+#define KOV_ALT_SCREEN_ON "\x1b[?1049h"
+#define KOV_ALT_SCREEN_OFF "\x1b[?1049l"
+#define KOV_CURSOR_OFF "\x1b[?25l"
+#define KOV_CURSOR_ON "\x1b[?25h"
+#define KOV_PEN_RESET "\x1b[0m"
+
 // The modes a program we started may have left on, each back to what a
 // shell and our frames expect: insert, origin, reverse screen, the
 // scrolling region (which homes the cursor), the ASCII character set in
@@ -22,15 +31,15 @@ inline constexpr int kOut = STDOUT_FILENO;
 #define KOV_RESET_MODES "\x1b[4l\x1b[?6l\x1b[?5l\x1b[r\x1b(B\x0f\x1b[?1l\x1b>"
 // Alternate screen, the modes reset there, autowrap off (the last column
 // stays put), cursor off.
-inline constexpr char kEnterScreen[] = "\x1b[?1049h" KOV_RESET_MODES "\x1b[?7l\x1b[?25l";
+inline constexpr char kEnterScreen[] = KOV_ALT_SCREEN_ON KOV_RESET_MODES "\x1b[?7l" KOV_CURSOR_OFF;
 // Any-motion mouse tracking with SGR reports.
 inline constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
 inline constexpr char kFocusOn[] = "\x1b[?1004h";
 // Everything the session changed, back as a shell expects it.
 // The modes are reset before the main screen comes back, where the
 // region's move of the cursor would not be undone.
-inline constexpr char kLeave[] =
-    KOV_RESET_MODES "\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+inline constexpr char kLeave[] = KOV_RESET_MODES "\x1b[?1004l\x1b[?1006l\x1b[?1003l" KOV_PEN_RESET
+                                                 "\x1b[?7h" KOV_CURSOR_ON KOV_ALT_SCREEN_OFF;
 #undef KOV_RESET_MODES
 
 // One write() after another until all is out; async-signal-safe.
@@ -46,6 +55,10 @@ void RestoreTerminal(bool size);
 // Makes process group `group` the terminal's foreground; ours when 0.
 // Without a stop: SIGTTOU is held back meanwhile. Async-signal-safe.
 void SetForeground(pid_t group);
+
+// The window's size, when the terminal reports one (rows and columns
+// above 0).
+bool WindowSize(winsize& ws);
 
 // The raw mode made from the saved one; ISIG stays on.
 termios RawMode(termios t);
