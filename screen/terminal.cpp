@@ -23,9 +23,6 @@ namespace kov {
 
 namespace {
 
-constexpr Duration kFrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
-// Each way of the blink, as a VGA adapter shows it.
-constexpr Duration kBlinkHalf = std::chrono::milliseconds(267);
 constexpr Duration kForever = Duration::max();
 // Reads of 4 KB in one gathering of input: more than any person types or
 // moves the mouse, while a flood waits in the terminal's buffer, not ours.
@@ -128,7 +125,7 @@ void TerminalBackend::EnterMode() {
   enter += kFocusOn;
   WriteAll(enter);
   renderer_.Invalidate();
-  frame_wanted_ = true;
+  frames_.Want();
 }
 
 void TerminalBackend::LeaveMode() {
@@ -147,7 +144,7 @@ void TerminalBackend::QuerySize() {
 
 void TerminalBackend::Repaint() {
   renderer_.Invalidate();
-  frame_wanted_ = true;
+  frames_.Want();
 }
 
 Duration TerminalBackend::Now() {
@@ -157,12 +154,12 @@ Duration TerminalBackend::Now() {
 // Each wait first offers a frame: the program may have drawn since its
 // last wait. The idle wait of a poll does not: its poll has just done so.
 void TerminalBackend::WaitUntil(Duration until) {
-  frame_wanted_ = true;
+  frames_.Want();
   Run(until, false, false);
 }
 
 void TerminalBackend::WaitUntilInput(Duration until) {
-  frame_wanted_ = true;
+  frames_.Want();
   Run(until, true, false);
 }
 
@@ -170,7 +167,7 @@ void TerminalBackend::WaitUntilInput(Duration until) {
 // poll blocks until then, waking only for the timers (a frame still to
 // send, the blink, the Escape timeout), so an idle reader costs nothing.
 void TerminalBackend::Poll(bool idle) {
-  frame_wanted_ = true;
+  frames_.Want();
   Run(Now(), false, false);
   const bool quiet = delivered_ == delivered_at_poll_;
   if (idle && quiet && last_poll_quiet_) Run(kForever, true, false);
@@ -179,7 +176,7 @@ void TerminalBackend::Poll(bool idle) {
 }
 
 void TerminalBackend::WaitForInput() {
-  frame_wanted_ = true;
+  frames_.Want();
   Run(kForever, true, true);
 }
 
@@ -190,10 +187,7 @@ void TerminalBackend::Run(Duration until, bool until_event, bool waiting) {
   for (;;) {
     HandleSignalFlags();
     const Duration now = Now();
-    if (renderer_.HasBlink() && ((now / kBlinkHalf) % 2 == 0) != blink_phase_) {
-      frame_wanted_ = true;
-    }
-    if (frame_wanted_ && now >= next_frame_) Present(now, waiting);
+    if (frames_.Due(now, renderer_.HasBlink())) Present(now, waiting);
     if (until_event && delivered_ != before) return;
     Gather(now >= until ? Duration{0} : std::min(until, NextWake(now)) - now);
     if (Now() >= until) return;
@@ -202,9 +196,7 @@ void TerminalBackend::Run(Duration until, bool until_event, bool waiting) {
 
 // The next timer: a frame still to draw, a blink change, the Escape timeout.
 Duration TerminalBackend::NextWake(Duration now) const {
-  Duration wake = kForever;
-  if (frame_wanted_) wake = next_frame_;
-  if (renderer_.HasBlink()) wake = std::min(wake, (now / kBlinkHalf + 1) * kBlinkHalf);
+  Duration wake = frames_.NextDue(now, renderer_.HasBlink());
   if (auto deadline = decoder_.Deadline()) wake = std::min(wake, *deadline);
   return std::max(wake, now);
 }
@@ -212,13 +204,9 @@ Duration TerminalBackend::NextWake(Duration now) const {
 void TerminalBackend::Present(Duration now, bool waiting) {
   const TextScreen& s = Screen();
   view_ = CentredView(s, cols_, rows_, viewport_.Place(s, rows_, waiting));
-  blink_phase_ = (now / kBlinkHalf) % 2 == 0;
-  const std::string frame = renderer_.Render(s, CurrentPointer(), blink_phase_, view_);
+  const std::string frame = renderer_.Render(s, CurrentPointer(), FrameClock::BlinkOn(now), view_);
   WriteAll(frame);
-  // Only a frame sent holds the next one back, so that the first change
-  // after a quiet spell goes out at once.
-  if (!frame.empty()) next_frame_ = now + kFrameInterval;
-  frame_wanted_ = false;
+  frames_.Presented(now, !frame.empty());
 }
 
 // Reads what the terminal has sent, waiting up to `timeout` for it, and
@@ -287,7 +275,7 @@ void TerminalBackend::DeliverPointer(const InputEvent& e) {
   const int screen_col = std::clamp(col, 1, kScreenCols);
   const int screen_row = std::clamp(view_.ScreenRow(std::clamp(row, 1, frame_rows)), 1, s.rows);
   DeliverMouse(8 * (screen_col - 1), 8 * (screen_row - 1), e.buttons & ~ignored_buttons_);
-  frame_wanted_ = true;  // the pointer moves
+  frames_.Want();  // the pointer moves
 }
 
 // What the handlers only flagged: a new size, a return from Ctrl-Z.
@@ -301,7 +289,7 @@ void TerminalBackend::HandleSignalFlags() {
     g_signal.resized = 0;
     QuerySize();
     renderer_.Invalidate();
-    frame_wanted_ = true;
+    frames_.Want();
   }
 }
 

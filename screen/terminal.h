@@ -15,6 +15,7 @@
 #include <string>
 
 #include "screen/backend.h"
+#include "screen/frame_clock.h"
 #include "screen/input_decoder.h"
 #include "screen/renderer.h"
 #include "screen/viewport.h"
@@ -86,9 +87,7 @@ class TerminalBackend : public Backend {
   int ignored_buttons_ = 0;   // pressed beside the screen, not yet released
   int rows_ = 24, cols_ = 80;
   bool size_seen_ = false;  // the terminal has reported a size
-  Duration next_frame_{0};
-  bool frame_wanted_ = true;
-  bool blink_phase_ = true;
+  FrameClock frames_;
   long delivered_ = 0;  // input events delivered so far
   // ... when the last poll returned, and whether it had found none: input
   // is looked at in the poll after the one that brought it (a mouse report

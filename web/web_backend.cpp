@@ -47,9 +47,6 @@ namespace kov {
 
 namespace {
 
-constexpr Duration kFrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
-// Each way of the blink, as a VGA adapter shows it.
-constexpr Duration kBlinkHalf = std::chrono::milliseconds(267);
 // How long an idle poll may wait when no timer falls due sooner. Input
 // ends the wait at once, and nothing else changes what an idle loop sees;
 // a wakeup costs the page far more than a process on a terminal (the
@@ -76,7 +73,7 @@ void WebBackend::Start() {
 
 void WebBackend::Finish() {
   if (CurrentBackend() != this) return;
-  frame_wanted_ = true;
+  frames_.Want();
   Present(Now());
   SetBackend(nullptr);
 }
@@ -89,19 +86,19 @@ Duration WebBackend::Now() {
 // Each wait first offers a frame: the program may have drawn since its
 // last wait. The idle wait of a poll does not: its poll has just done so.
 void WebBackend::WaitUntil(Duration until) {
-  frame_wanted_ = true;
+  frames_.Want();
   Run(until, false);
 }
 
 void WebBackend::Poll(bool idle) {
   const long before = delivered_;
-  frame_wanted_ = true;
+  frames_.Want();
   Run(Now(), false);
   if (idle && delivered_ == before) Run(Now() + kIdleWait, true);
 }
 
 void WebBackend::WaitForInput() {
-  frame_wanted_ = true;
+  frames_.Want();
   Run(kForever, true);
 }
 
@@ -111,10 +108,7 @@ void WebBackend::Run(Duration until, bool until_event) {
   const long before = delivered_;
   for (;;) {
     const Duration now = Now();
-    if (renderer_.HasBlink() && ((now / kBlinkHalf) % 2 == 0) != blink_phase_) {
-      frame_wanted_ = true;
-    }
-    if (frame_wanted_ && now >= next_frame_) Present(now);
+    if (frames_.Due(now, renderer_.HasBlink())) Present(now);
     if (until_event && delivered_ != before) return;
     Gather(now >= until ? Duration{0} : std::min(until, NextWake(now)) - now);
     if (Now() >= until) return;
@@ -123,9 +117,7 @@ void WebBackend::Run(Duration until, bool until_event) {
 
 // The next timer: a frame still to draw, a blink change, the Escape timeout.
 Duration WebBackend::NextWake(Duration now) const {
-  Duration wake = kForever;
-  if (frame_wanted_) wake = next_frame_;
-  if (renderer_.HasBlink()) wake = std::min(wake, (now / kBlinkHalf + 1) * kBlinkHalf);
+  Duration wake = frames_.NextDue(now, renderer_.HasBlink());
   if (auto deadline = decoder_.Deadline()) wake = std::min(wake, *deadline);
   return std::max(wake, now);
 }
@@ -137,16 +129,10 @@ void WebBackend::Present(Duration now) {
     page_rows_ = s.rows;
     renderer_.Invalidate();
   }
-  blink_phase_ = (now / kBlinkHalf) % 2 == 0;
-  const std::string frame =
-      renderer_.Render(s, CurrentPointer(), blink_phase_, RenderView{1, s.rows, kScreenCols});
-  if (!frame.empty()) {
-    kov_page_write(frame.data(), static_cast<int>(frame.size()));
-    // Only a frame sent holds the next one back, so that the first change
-    // after a quiet spell goes out at once.
-    next_frame_ = now + kFrameInterval;
-  }
-  frame_wanted_ = false;
+  const std::string frame = renderer_.Render(s, CurrentPointer(), FrameClock::BlinkOn(now),
+                                             RenderView{1, s.rows, kScreenCols});
+  if (!frame.empty()) kov_page_write(frame.data(), static_cast<int>(frame.size()));
+  frames_.Presented(now, !frame.empty());
 }
 
 // Waits up to `timeout` for input (yielding to the browser), then delivers
@@ -186,7 +172,7 @@ void WebBackend::Deliver(const InputEvent& e) {
       const int row = std::clamp(e.row, 1, Screen().rows);
       DeliverMouse(8 * (col - 1), 8 * (row - 1), e.buttons);
       if (e.kind == InputEvent::Kind::kWheel) DeliverWheel(e.notches);
-      frame_wanted_ = true;  // the pointer moves
+      frames_.Want();  // the pointer moves
       break;
     }
     case InputEvent::Kind::kReport:
@@ -199,7 +185,7 @@ void WebBackend::Deliver(const InputEvent& e) {
 }
 
 int WebBackend::Spawn(const char* path, const char* const argv[]) {
-  frame_wanted_ = true;
+  frames_.Want();
   Present(Now());
   auto show = [this](const picview::Picture& picture, const picview::ViewerOptions& options) {
     const std::vector<std::uint8_t> rgb = picview::ComposeScreen(picture, options.mode);
@@ -210,7 +196,7 @@ int WebBackend::Spawn(const char* path, const char* const argv[]) {
     kov_page_picture(rgba.data(), options.mode.width, options.mode.height);
     // What was pending when the picture went belongs to no one now.
     decoder_.Reset();
-    frame_wanted_ = true;
+    frames_.Want();
     return kViewerShown;
   };
   auto message = [](const std::string& line) { kov_page_message(line.c_str()); };
@@ -219,7 +205,7 @@ int WebBackend::Spawn(const char* path, const char* const argv[]) {
 
 void WebBackend::Repaint() {
   renderer_.Invalidate();
-  frame_wanted_ = true;
+  frames_.Want();
 }
 
 std::uint32_t WebBackend::FreeMemory(bool far_heap) {

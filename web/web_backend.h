@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "screen/backend.h"
+#include "screen/frame_clock.h"
 #include "screen/input_decoder.h"
 #include "screen/renderer.h"
 
@@ -48,9 +49,7 @@ class WebBackend : public Backend {
   Renderer renderer_{ColorMode::kTrueColor};
   InputDecoder decoder_;
   int page_rows_ = 0;  // the rows of the page's terminal
-  Duration next_frame_{0};
-  bool frame_wanted_ = true;
-  bool blink_phase_ = true;
+  FrameClock frames_;
   Duration last_yield_{0};
   long delivered_ = 0;  // input events delivered so far
 };
