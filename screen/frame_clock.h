@@ -1,7 +1,8 @@
 // When a backend presents frames: at most 60 a second, the first change
 // after a quiet spell at once, and again when the blink turns (267 ms each
-// way, as a VGA adapter shows it). Every backend that draws frames keeps
-// one; it holds the timing only, the drawing is the backend's.
+// way, as a VGA adapter shows it); and when a poll may block until input.
+// The terminal and web backends keep one of each; they hold the timing
+// only, the drawing and the waiting are the backend's.
 #pragma once
 
 #include <algorithm>
@@ -50,6 +51,29 @@ class FrameClock {
   Duration next_{0};
   bool wanted_ = true;
   bool blink_on_ = true;
+};
+
+// A program spinning on input (its polls marked idle) sees nothing new
+// until input comes, so its poll may block until then, waking only for the
+// timers. Input is looked at in the poll after the one that brought it (a
+// mouse report by the next status read), so only the second quiet poll in
+// a row blocks.
+class IdlePolls {
+ public:
+  // Whether this poll may block, with `delivered` input events delivered
+  // so far (after it has gathered what had come).
+  bool MayBlock(bool idle, long delivered) const {
+    return idle && delivered == at_poll_ && last_quiet_;
+  }
+  // The poll returns, with `delivered` events delivered so far.
+  void Ended(long delivered) {
+    last_quiet_ = delivered == at_poll_;
+    at_poll_ = delivered;
+  }
+
+ private:
+  long at_poll_ = 0;
+  bool last_quiet_ = false;
 };
 
 }  // namespace kov

@@ -163,16 +163,14 @@ void TerminalBackend::WaitUntilInput(Duration until) {
   Run(until, true, false);
 }
 
-// A program spinning on input sees nothing new until input comes: its
-// poll blocks until then, waking only for the timers (a frame still to
-// send, the blink, the Escape timeout), so an idle reader costs nothing.
+// A program spinning on input blocks until input comes, waking only for
+// the timers (a frame still to send, the blink, the Escape timeout), so an
+// idle reader costs nothing.
 void TerminalBackend::Poll(bool idle) {
   frames_.Want();
   Run(Now(), false, false);
-  const bool quiet = delivered_ == delivered_at_poll_;
-  if (idle && quiet && last_poll_quiet_) Run(kForever, true, false);
-  last_poll_quiet_ = delivered_ == delivered_at_poll_;  // after the wait, if any
-  delivered_at_poll_ = delivered_;
+  if (idle_polls_.MayBlock(idle, delivered_)) Run(kForever, true, false);
+  idle_polls_.Ended(delivered_);
 }
 
 void TerminalBackend::WaitForInput() {

@@ -89,11 +89,7 @@ class TerminalBackend : public Backend {
   bool size_seen_ = false;  // the terminal has reported a size
   FrameClock frames_;
   long delivered_ = 0;  // input events delivered so far
-  // ... when the last poll returned, and whether it had found none: input
-  // is looked at in the poll after the one that brought it (a mouse report
-  // by the next status read), so only a second quiet poll may block.
-  long delivered_at_poll_ = 0;
-  bool last_poll_quiet_ = false;
+  IdlePolls idle_polls_;
 };
 
 }  // namespace kov

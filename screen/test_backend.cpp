@@ -107,14 +107,12 @@ void TestBackend::WaitUntilInput(Duration until) {
 void TestBackend::Poll(bool idle) {
   ++polls;
   DeliverDue();
-  const bool quiet = delivered_ == delivered_at_poll_;
-  if (idle && quiet && last_poll_quiet_) {
+  if (idle_polls_.MayBlock(idle, delivered_)) {
     ++idle_polls;
     if (events_.empty() || events_.front().at - now_ > idle_limit) throw ScriptEnd();
     JumpToNextEvent();
   }
-  last_poll_quiet_ = delivered_ == delivered_at_poll_;  // after the wait, if any
-  delivered_at_poll_ = delivered_;
+  idle_polls_.Ended(delivered_);
 }
 
 void TestBackend::WaitForInput() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "screen/backend.h"
+#include "screen/frame_clock.h"
 
 namespace kov {
 
@@ -87,11 +88,10 @@ class TestBackend : public Backend {
 
   Duration now_{0};
   Duration last_event_{0};
-  // Events delivered so far, and when the last poll returned; as on the
-  // terminal, only a second quiet poll in a row may jump ahead.
+  // Events delivered so far; as on the terminal, only a second quiet poll
+  // in a row may jump ahead.
   long delivered_ = 0;
-  long delivered_at_poll_ = 0;
-  bool last_poll_quiet_ = false;
+  IdlePolls idle_polls_;
   std::deque<Event> events_;  // kept in time order
 };
 

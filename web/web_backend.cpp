@@ -47,11 +47,6 @@ namespace kov {
 
 namespace {
 
-// How long an idle poll may wait when no timer falls due sooner. Input
-// ends the wait at once, and nothing else changes what an idle loop sees;
-// a wakeup costs the page far more than a process on a terminal (the
-// stack unwound and rewound, a task of the browser's), so the wait is long.
-constexpr Duration kIdleWait = std::chrono::milliseconds(500);
 // A program that polls without waiting still lets the browser have the
 // thread this often, so that the page draws and takes input.
 constexpr Duration kYieldEvery = std::chrono::milliseconds(8);
@@ -90,11 +85,18 @@ void WebBackend::WaitUntil(Duration until) {
   Run(until, false);
 }
 
+void WebBackend::WaitUntilInput(Duration until) {
+  frames_.Want();
+  Run(until, true);
+}
+
+// A program spinning on input gives the thread back to the browser until
+// input comes, waking only for the timers, so an idle page costs nothing.
 void WebBackend::Poll(bool idle) {
-  const long before = delivered_;
   frames_.Want();
   Run(Now(), false);
-  if (idle && delivered_ == before) Run(Now() + kIdleWait, true);
+  if (idle_polls_.MayBlock(idle, delivered_)) Run(kForever, true);
+  idle_polls_.Ended(delivered_);
 }
 
 void WebBackend::WaitForInput() {

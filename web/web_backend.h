@@ -27,6 +27,7 @@ class WebBackend : public Backend {
 
   Duration Now() override;
   void WaitUntil(Duration until) override;
+  void WaitUntilInput(Duration until) override;
   void Poll(bool idle) override;
   void WaitForInput() override;
   bool MousePresent() override { return true; }
@@ -52,6 +53,7 @@ class WebBackend : public Backend {
   FrameClock frames_;
   Duration last_yield_{0};
   long delivered_ = 0;  // input events delivered so far
+  IdlePolls idle_polls_;
 };
 
 }  // namespace kov
