@@ -104,7 +104,11 @@ int ShowAscii() {
     ch = NextEntryByte();
     if (ch != kSeparator && ch != kEntryEnd) std::fputc(ch, stdout);
   } while (!kbhit() && ch != kSeparator && ch != kEntryEnd);
-  while (kbhit()) getch();
+  // The page's last bytes and the colour reset go out at their pace before
+  // the keys that came meanwhile are dropped, so that no key pressed while
+  // they do is left waiting for the prompt.
   NormalText();
+  std::fflush(stdout);
+  while (kbhit()) getch();
   return 1;
 }
