@@ -103,8 +103,10 @@ struct Console {
   std::array<std::uint16_t, kScreenCols * kMaxRows> cells_at_poll{};
   bool cells_kept = false;
   int unchanged_polls = 0;  // polls in a row that found nothing changed
-  // Key checks skipped while a piece of standard output is gathered.
+  // Key checks skipped while a piece of standard output is gathered, and
+  // the bytes it held at the last check.
   std::size_t unpolled_checks = 0;
+  std::size_t pending_at_check = 0;
 };
 
 // A plain global: it is reached once or twice a byte of standard output,
@@ -120,8 +122,8 @@ Backend* g_backend = &g_null_backend;
 
 #ifdef __EMSCRIPTEN__
 // The web edition's standard output is never gathered here.
-bool StdoutPending() {
-  return false;
+std::size_t StdoutPendingBytes() {
+  return 0;
 }
 void SyncStdout() {}
 #else
@@ -132,14 +134,16 @@ bool g_in_cookie_write = false;  // a flush from inside one would send its bytes
 // Bytes written to standard output and not yet handed to the driver.
 // (glibc's FILE: the bytes between the buffer's start and the write
 // pointer are waiting; __fpending says the same, for a call a byte.)
-bool StdoutPending() {
-  return g_console_stdout && g_console_stdout->_IO_write_ptr != g_console_stdout->_IO_write_base;
+std::size_t StdoutPendingBytes() {
+  if (!g_console_stdout) return 0;
+  return static_cast<std::size_t>(g_console_stdout->_IO_write_ptr -
+                                  g_console_stdout->_IO_write_base);
 }
 
 // Hands what standard output gathered to the driver, so that every other
 // way of reading or writing the screen comes after it, in program order.
 void SyncStdout() {
-  if (StdoutPending() && !g_in_cookie_write) std::fflush(g_console_stdout);
+  if (StdoutPendingBytes() > 0 && !g_in_cookie_write) std::fflush(g_console_stdout);
 }
 #endif
 
@@ -433,16 +437,23 @@ void _setcursortype(int type) {
   S().cursor_shape = type;
 }
 
-// While standard output gathers a piece, the program is streaming it: its
-// key checks wait for the piece, whose pace wait gathers input, or for as
-// many checks as a piece holds bytes.
+// A program that writes a byte and checks the keyboard, over and over, is
+// streaming: while a piece of standard output is being gathered (it grew
+// since the last check), its checks wait for the piece, whose pace wait
+// gathers input, or for as many checks as a piece holds bytes. A check
+// with nothing written since the one before (the end of the stream, the
+// keys drained after it) always looks.
 int kbhit() {
   kov::Console& c = C();
   if (!c.keys.empty()) return 1;
-  if (kov::StdoutPending() && ++c.unpolled_checks < kov::kStdoutChunk) return 0;
+  const std::size_t pending = kov::StdoutPendingBytes();
+  const bool streaming = pending > c.pending_at_check;
+  c.pending_at_check = pending;
+  if (streaming && ++c.unpolled_checks < kov::kStdoutChunk) return 0;
   c.unpolled_checks = 0;
   const std::uint64_t reports = c.mouse_reports;
   kov::PollInput();
+  c.pending_at_check = kov::StdoutPendingBytes();  // none: the poll handed them on
   // Keys that came with a mouse report show at the next kbhit, after the
   // program's next reading of the mouse.
   if (c.mouse_reports != reports) return 0;

@@ -109,8 +109,13 @@ void TestBackend::Poll(bool idle) {
   DeliverDue();
   if (idle_polls_.MayBlock(idle, delivered_)) {
     ++idle_polls;
-    if (events_.empty() || events_.front().at - now_ > idle_limit) throw ScriptEnd();
-    JumpToNextEvent();
+    Duration next = now_ + idle_step;
+    if (!events_.empty()) {
+      next = std::min(next, events_.front().at);
+    } else if (now_ - last_event_ > idle_limit) {
+      throw ScriptEnd();
+    }
+    Advance(next);
   }
   idle_polls_.Ended(delivered_);
 }

@@ -1,9 +1,10 @@
 // The scripted test backend: input comes from a queue of timed events and
 // time is a virtual clock, so a test of a one-second wait runs at once.
-// Waits advance the clock; an idle poll (a program spinning on input) and
-// a blocking read jump to the next event, as the terminal's would block
-// until input. When the script is used up, a blocking read or an idle
-// poll, or idling on for longer than idle_limit, throws ScriptEnd.
+// Waits advance the clock; an idle poll (a program spinning on input,
+// which the terminal would block until input) lets a few milliseconds
+// pass, or less when an event falls due sooner; a blocking read jumps to
+// the next event. When the script is used up, a blocking read, or idling
+// on for longer than idle_limit, throws ScriptEnd.
 #pragma once
 
 #include <chrono>
@@ -65,6 +66,8 @@ class TestBackend : public Backend {
   Duration time_limit = std::chrono::hours(1);
   // How long the program may idle after the last event before it ends.
   Duration idle_limit = std::chrono::seconds(10);
+  // What one idle poll lets pass.
+  Duration idle_step = std::chrono::milliseconds(5);
 
   // Backend.
   Duration Now() override { return now_; }

@@ -205,10 +205,10 @@ TEST_F(ConsoleTest, KbhitSeesKeysOnlyWhenTheyAreDue) {
   cprintf("drawing");
   EXPECT_FALSE(kbhit());  // something was drawn: no waiting
   EXPECT_EQ(backend().Now(), Duration{0});
-  while (!kbhit()) {  // nothing drawn since: the spinning loop blocks until the key
+  while (!kbhit()) {  // nothing drawn since: the spinning loop lets time pass
   }
   EXPECT_EQ(backend().Now(), milliseconds(100));
-  EXPECT_EQ(backend().idle_polls, 1);
+  EXPECT_EQ(backend().idle_polls, 20);
   EXPECT_EQ(getch(), 'a');
 }
 
