@@ -125,16 +125,25 @@ pageTest('yes opens the main menu; arrows, hover and a click on a caption choose
   await toBanner(kov);
 });
 
-pageTest('an article scrolls with keys to 100% and closes with Escape', async (kov) => {
+pageTest('an article scrolls with keys and the wheel to 100% and closes with Escape', async (kov) => {
   await kov.toMainMenu();
   await rightTo(kov, 4);
   await kov.key('Enter');
   await kov.waitForRowText(3, kLit2First);
   assert.match(await kov.row(3), / 0%/);
   await kov.key('PageDown');
-  await kov.waitFor('a part read', (rows) => / [1-9]\d%/.test(rows[2]));
-  await kov.key('End');
+  const read = (rows) => Number((rows[2].match(/(\d+)%/) ?? [])[1]);
+  const part = read(await kov.waitFor('a part read', (rows) => read(rows) > 0));
+  await kov.key('Home');
+  await kov.waitForRowText(3, ' 0%');
+  // The wheel over the text, a notch at a time, down to the end.
+  await kov.hover(40, 12);
+  for (let notch = 0; notch < 40 && read(await kov.rows()) < 100; ++notch) {
+    await kov.page.mouse.wheel({ deltaY: 100 });
+    await sleep(60);
+  }
   await kov.waitForRowText(3, '100%');
+  assert.ok(part < 100, `a page down read ${part}%`);
   // The keys went to the program: the page itself never scrolled.
   assert.equal(await kov.page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop), 0);
   await kov.key('Escape');
