@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "screen/conio.h"
+#include "screen/textscreen.h"
 
 void ShowError(const char* format, ...) {
   char message[256];
@@ -11,10 +12,14 @@ void ShowError(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
+  const int row = kov::Screen().cursor_row;
   textcolor(140);
   textbackground(0);
   cprintf("ERROR: ");
   textcolor(12);
   cprintf("%s", message);
   textcolor(15);
+  // In a short terminal the main menu's view may leave the top rows out:
+  // an error must be seen.
+  kov::KeepRowInView(row);
 }

@@ -69,6 +69,11 @@ void ResetConsole();
 // Key codes waiting to be read, without polling the backend.
 int PendingKeys();
 
+// Keeps screen row `row` on the terminal while it holds what it holds now,
+// also where the view of a short terminal would leave it out (an error
+// line at the top of the main menu screen).
+void KeepRowInView(int row);
+
 // Counts a mouse report the mouse driver model has taken: keys that come
 // in the same poll as one wait for the next kbhit, so that a program that
 // reads the mouse and then the keyboard handles the mouse first.

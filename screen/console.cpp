@@ -271,6 +271,10 @@ void DeliverKey(std::uint8_t code) {
   }
 }
 
+void KeepRowInView(int row) {
+  S().KeepRow(row);
+}
+
 void NoteMouseReport() {
   ++C().mouse_reports;
 }

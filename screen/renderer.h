@@ -36,20 +36,27 @@ ColorMode ColorModeFor(const char* term, const char* colorterm);
 
 // Where the frame goes on the terminal.
 struct RenderView {
-  int top = 1;  // screen row shown on the frame's first row
+  int top = 1;  // screen row shown on the frame's first row (below a pinned one)
   int term_rows = kMaxRows;
   int term_cols = kScreenCols;
   // The frame's top-left cell is terminal cell (1 + col_off, 1 + row_off):
   // a screen smaller than the terminal sits in its middle, on black.
   int col_off = 0;
   int row_off = 0;
+  // A screen row shown on the frame's first row, above the rows from `top`
+  // (an error line a short terminal would not show); 0 for none.
+  int pinned = 0;
 
   // The screen row that row `row` of the frame shows.
-  int ScreenRow(int row) const { return top + row - 1; }
+  int ScreenRow(int row) const {
+    if (pinned) return row == 1 ? pinned : top + row - 2;
+    return top + row - 1;
+  }
   // The row of the frame that shows screen row `screen_row`, or 0.
   int FrameRow(int screen_row, int frame_rows) const {
-    const int row = screen_row - top + 1;
-    return row >= 1 && row <= frame_rows ? row : 0;
+    if (pinned && screen_row == pinned) return 1;
+    const int row = screen_row - top + (pinned ? 2 : 1);
+    return row >= (pinned ? 2 : 1) && row <= frame_rows ? row : 0;
   }
 };
 

@@ -202,6 +202,7 @@ Duration TerminalBackend::NextWake(Duration now) const {
 void TerminalBackend::Present(Duration now, bool waiting) {
   const TextScreen& s = Screen();
   view_ = CentredView(s, cols_, rows_, viewport_.Place(s, rows_, waiting));
+  view_.pinned = viewport_.pinned();
   const std::string frame = renderer_.Render(s, CurrentPointer(), FrameClock::BlinkOn(now), view_);
   WriteAll(frame);
   frames_.Presented(now, !frame.empty());

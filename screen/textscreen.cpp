@@ -30,6 +30,19 @@ void TextScreen::SetMode(int new_rows) {
   window = {1, 1, kScreenCols, rows};
   cursor_col = 1;
   cursor_row = 1;
+  kept_row = 0;
+}
+
+void TextScreen::KeepRow(int row) {
+  if (row < 1 || row > rows) return;
+  kept_row = row;
+  std::copy_n(&cells[static_cast<std::size_t>(Index(1, row))], kScreenCols, kept_cells.begin());
+}
+
+bool TextScreen::KeptRowStands() const {
+  if (kept_row < 1 || kept_row > rows) return false;
+  return std::equal(kept_cells.begin(), kept_cells.end(),
+                    &cells[static_cast<std::size_t>(Index(1, kept_row))]);
 }
 
 }  // namespace kov

@@ -42,6 +42,10 @@ struct TextScreen {
   int cursor_shape = 2;  // _setcursortype: 0 hidden, 1 solid, 2 normal
   Window window;
   std::uint8_t attr = 7;  // console colours: textcolor | textbackground << 4
+  // A row the program wants kept on the terminal (an error line), and what
+  // it held then: it is kept while it still holds that. 0: none.
+  int kept_row = 0;
+  std::array<std::uint16_t, kScreenCols> kept_cells{};
 
   bool operator==(const TextScreen&) const = default;
 
@@ -58,6 +62,10 @@ struct TextScreen {
   void ScrollUp(const Window& r, std::uint8_t fill_attr);
   // Switches the mode (25 or 50 rows): clears everything, resets the window.
   void SetMode(int new_rows);
+  // Marks `row` to be kept in view while it holds what it holds now.
+  void KeepRow(int row);
+  // Whether the kept row still holds what it held when it was marked.
+  bool KeptRowStands() const;
 
  private:
   static constexpr std::array<std::uint16_t, kScreenCols * kMaxRows> Blank() {

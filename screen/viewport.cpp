@@ -32,7 +32,10 @@ int Viewport::Place(const TextScreen& s, int term_rows, bool waiting) {
     top_ = lowest - visible + 1;
   }
   top_ = std::clamp(top_, 1, std::max(1, s.rows - visible + 1));
-  return top_;
+  // The view then gives up its first row to the kept one; its last stays.
+  const bool hidden = s.kept_row < top_ || s.kept_row > top_ + visible - 1;
+  pinned_ = visible >= 2 && hidden && s.KeptRowStands() ? s.kept_row : 0;
+  return top();
 }
 
 // Moves the view as little as it takes to show rows first to last. When

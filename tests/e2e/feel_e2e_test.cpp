@@ -272,12 +272,11 @@ TEST_F(FeelTest, WheelMovesTheEntryInTheMenusButNotAfterArt) {
 // ---------------------------------------------------------------------------
 // An error line in a short terminal
 
-TEST_F(FeelTest, DISABLED_ErrorLineShowsInAShortTerminal) {
+TEST_F(FeelTest, ErrorLineShowsInAShortTerminal) {
   fs::remove(dir_ / "KOV1.DAT");
   Session s(KovOptions(dir_, 80, 24));
   ASSERT_TRUE(ToMenus(s));
-  s.Key("Right");
-  s.Key("Right");
+  Presses(s, "Right", 2);
   ASSERT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 3; }, kKovTimeout)) << s.Dump();
   ASSERT_TRUE(Settles(s));
   s.Key("Enter");

@@ -314,6 +314,14 @@ TEST(RendererRandomTest, EveryFrameShowsTheScreen) {
           break;
         case 4:
           view.top = pick(1, std::max(1, s.rows - term_rows + 1));
+          // Below a short terminal's first row, which may show a pinned row
+          // from outside the view.
+          view.pinned = 0;
+          if (term_rows < s.rows && pick(0, 1)) {
+            const int top = pick(1, s.rows - term_rows + 2);
+            const int row = pick(1, s.rows);
+            if (row < top || row > top + term_rows - 2) view.pinned = row, view.top = top;
+          }
           break;
         default:
           break;

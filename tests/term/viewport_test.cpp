@@ -75,5 +75,38 @@ TEST(ViewportTest, WrittenRowsTallerThanTheViewKeepTheCursorRow) {
   EXPECT_EQ(v.Place(s, 20, true), 26);
 }
 
+// An error line on row 1 that the view leaves out stands above the view
+// on terminal row 1 until something is drawn over it; the view's last row
+// stays where it was.
+TEST(ViewportTest, AKeptRowOutsideTheViewIsPinnedAboveIt) {
+  TextScreen s = MainMenuScreen();
+  Put(s, 1, 1, "ERROR: cannot find article!");
+  s.KeepRow(1);
+  Viewport v;
+  EXPECT_EQ(v.Place(s, 24, false), 27);
+  EXPECT_EQ(v.pinned(), 1);
+  EXPECT_EQ(v.ScreenRow(1), 1);
+  EXPECT_EQ(v.ScreenRow(2), 27);
+  EXPECT_EQ(v.ScreenRow(24), 49);
+  Put(s, 30, 40, "a change of menu");  // row 1 unchanged: still pinned
+  EXPECT_EQ(v.Place(s, 24, false), 27);
+  EXPECT_EQ(v.pinned(), 1);
+  EXPECT_EQ(v.Place(s, 50, false), 1) << "in view: nothing to pin";
+  EXPECT_EQ(v.pinned(), 0);
+  EXPECT_EQ(v.Place(s, 1, false), 49) << "no room for two rows";
+  EXPECT_EQ(v.pinned(), 0);
+  Put(s, 1, 1, "the main menu drawn again   ");
+  EXPECT_EQ(v.Place(s, 24, false), 26);
+  EXPECT_EQ(v.pinned(), 0);
+  EXPECT_EQ(v.ScreenRow(1), 26);
+  Put(s, 1, 1, "ERROR: cannot find article!");
+  s.KeepRow(1);
+  s.SetMode(50);  // a mode change clears it
+  Put(s, 5, 49, "toolbar");
+  Put(s, 1, 1, "ERROR: cannot find article!");
+  EXPECT_EQ(v.Place(s, 24, false), 26);
+  EXPECT_EQ(v.pinned(), 0);
+}
+
 }  // namespace
 }  // namespace kov
