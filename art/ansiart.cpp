@@ -59,7 +59,10 @@ bool PressedSince() {
 // that a click between two readings is not lost.
 void Pulse() {
   int mx = 0, my = 0, button = 0;
-  PressedSince();  // a press before the prompt does not count
+  // A press before the prompt, though its report may still be on its way
+  // in, does not count: the status reading takes in what has come.
+  GetMouseStatus(&mx, &my, &button);
+  PressedSince();
   do {
     GetMouseStatus(&mx, &my, &button);
     Prompt(15);

@@ -248,16 +248,17 @@ TEST_F(AnsiArtTest, AButtonCountsWhenDownOrPressedByAPhaseThreeReading) {
   }
 }
 
-// The status readings of the prompt answered one by one: only the third
-// reading of a cycle counts, and any button does.
+// The status readings of the prompt answered one by one: the one before
+// the first cycle and the first two of each cycle do not count; the third
+// does, and any button does.
 TEST_F(AnsiArtTest, OnlyThePhaseThreeReadingCounts) {
   struct Case {
     std::vector<int> buttons;  // the answers to the status readings in turn, then 0
     int readings;              // readings when the prompt has ended
   } cases[] = {
-      {{0, 0, 1}, 3},
-      {{1, 1, 0, 1, 1, 0, 0, 0, 2}, 9},
-      {{1, 0, 0, 0, 1, 0, 0, 0, 4}, 9},
+      {{1, 0, 0, 1}, 4},
+      {{0, 1, 1, 0, 1, 1, 0, 0, 0, 2}, 10},
+      {{0, 1, 0, 0, 0, 1, 0, 0, 0, 4}, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.readings);

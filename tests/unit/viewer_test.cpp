@@ -144,7 +144,7 @@ TEST_F(ViewerTest, TheWheelScrollsThreeLinesANotch) {
   for (int i = 0; i < 6; ++i) {
     View shown;
     for (const auto& [view, at] : views_) {
-      if (at < At(250 + 100 * i)) shown = view;
+      if (at <= At(300 + 100 * i)) shown = view;  // as the next turn comes
     }
     EXPECT_EQ(shown, after[i]) << "after " << turns[i];
   }
