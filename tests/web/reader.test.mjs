@@ -144,6 +144,25 @@ pageTest('an article scrolls with keys and the wheel to 100% and closes with Esc
   }
   await kov.waitForRowText(3, '100%');
   assert.ok(part < 100, `a page down read ${part}%`);
+  // Shift-drag selects a line of the text and Ctrl-C copies it.
+  const line = (await kov.rows()).findIndex((r, i) => i > 4 && i < 21 && /\w{3}/.test(r)) + 1;
+  await kov.page.evaluate(() => {
+    document.addEventListener('copy', (e) => {
+      window.kovCopied = e.clipboardData.getData('text/plain');
+    });
+  });
+  await kov.page.keyboard.down('Shift');
+  await kov.hover(2, line);
+  await kov.page.mouse.down();
+  await kov.hover(79, line);
+  await kov.page.mouse.up();
+  await kov.page.keyboard.up('Shift');
+  await kov.page.keyboard.down('Control');
+  await kov.page.keyboard.press('KeyC', { commands: ['Copy'] });
+  await kov.page.keyboard.up('Control');
+  const copied = await kov.page.evaluate(() => window.kovCopied);
+  const wanted = (await kov.row(line)).slice(1, 79).trim();
+  assert.ok(wanted.length > 3 && copied?.includes(wanted), `copied ${JSON.stringify(copied)}`);
   // The keys went to the program: the page itself never scrolled.
   assert.equal(await kov.page.evaluate(() => window.scrollY + document.scrollingElement.scrollTop), 0);
   await kov.key('Escape');

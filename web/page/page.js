@@ -66,6 +66,13 @@ function queueInput(bytes) {
   wake();
 }
 
+// Ctrl-C (or Ctrl-Insert) over a selection copies it, as a reader expects;
+// without one it is the program's key. Shift-drag selects, since the
+// program takes the mouse.
+term.attachCustomKeyEventHandler(
+  (e) => !(e.ctrlKey && (e.code === 'KeyC' || e.code === 'Insert') && term.hasSelection()),
+);
+
 term.onData((text) => queueInput(encoder.encode(text)));
 term.onBinary((text) => queueInput(Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff)));
 
