@@ -25,9 +25,7 @@ constexpr std::string_view kLeaveKitty = "\x1b_Ga=d\x1b\\" PICVIEW_LEAVE;
 #undef PICVIEW_LEAVE
 
 void BlockResize(int how) {
-  sigset_t winch;
-  sigemptyset(&winch);
-  sigaddset(&winch, SIGWINCH);
+  const sigset_t winch = SignalSet(SIGWINCH);
   sigprocmask(how, &winch, nullptr);
 }
 

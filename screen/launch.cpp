@@ -44,27 +44,12 @@ bool ExecFailed(int report) {
   return n == sizeof err;
 }
 
-// Every signal held back, so that none runs our handlers in the child
-// before it has its own dispositions; the old mask comes back after.
-class AllBlocked {
- public:
-  AllBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old_);
-  }
-  ~AllBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  AllBlocked(const AllBlocked&) = delete;
-  AllBlocked& operator=(const AllBlocked&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 // Starts the child, recorded for the handlers, which end it with us.
 pid_t StartChild(const char* program, const char* const argv[], int report) {
   const bool own_group = tcgetpgrp(kIn) == getpgrp();
-  const AllBlocked quiet;
+  // Every signal held back, so that none runs our handlers in the child
+  // before it has its own dispositions.
+  const HeldBack quiet(AllSignals());
   const pid_t pid = fork();
   if (pid == 0) ExecChild(program, argv, report, own_group);
   if (pid < 0) return pid;

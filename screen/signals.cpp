@@ -102,6 +102,19 @@ void Sleep10ms() {
 
 }  // namespace
 
+sigset_t SignalSet(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  return set;
+}
+
+sigset_t AllSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  return set;
+}
+
 void SetLeave(std::string_view sequence) {
   g_signal.leave_len = 0;  // a handler meanwhile writes nothing half-made
   const std::size_t n = std::min(sequence.size(), sizeof g_signal.leave);

@@ -57,6 +57,23 @@ extern SignalState g_signal;
 // before the handlers are installed and whenever it changes.
 void SetLeave(std::string_view sequence);
 
+// A set of one signal, and the set of all.
+sigset_t SignalSet(int sig);
+sigset_t AllSignals();
+
+// `signals` held back for the guard's life; the mask before comes back
+// after. Async-signal-safe.
+class HeldBack {
+ public:
+  explicit HeldBack(const sigset_t& signals) { sigprocmask(SIG_BLOCK, &signals, &old_); }
+  ~HeldBack() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  HeldBack(const HeldBack&) = delete;
+  HeldBack& operator=(const HeldBack&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 // Our handlers, and every handled signal unblocked. The first time, the
 // dispositions they replace are kept for Finish to give back.
 void InstallHandlers(bool keep_previous);

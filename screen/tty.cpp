@@ -31,23 +31,6 @@ void WriteAll(const std::string& s) {
 
 namespace {
 
-// SIGTTOU held back: a process out of the foreground may set the terminal.
-class NoTtou {
- public:
-  NoTtou() {
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &old_);
-  }
-  ~NoTtou() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  NoTtou(const NoTtou&) = delete;
-  NoTtou& operator=(const NoTtou&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 bool WindowHasAskedSize() {
   winsize ws{};
   return WindowSize(ws) && ws.ws_row == g_signal.asked_rows && ws.ws_col == g_signal.asked_cols;
@@ -56,7 +39,8 @@ bool WindowHasAskedSize() {
 }  // namespace
 
 void RestoreTerminal(bool size) {
-  const NoTtou no_stop;
+  // SIGTTOU held back: a process out of the foreground may set the terminal.
+  const HeldBack no_stop(SignalSet(SIGTTOU));
   if (g_signal.lent) {
     SetForeground(0);
     g_signal.lent = 0;
@@ -69,7 +53,8 @@ void RestoreTerminal(bool size) {
 }
 
 void SetForeground(pid_t group) {
-  const NoTtou no_stop;
+  // SIGTTOU held back: a process out of the foreground may set the terminal.
+  const HeldBack no_stop(SignalSet(SIGTTOU));
   const pid_t ours = getpgrp();
   if (tcgetpgrp(kIn) != (group ? group : ours)) tcsetpgrp(kIn, group ? group : ours);
 }
