@@ -326,10 +326,13 @@ InputDecoder::Step InputDecoder::DecodeEscape(std::string_view in, std::vector<I
   }
   if (c == 'P' || c == ']' || c == '_' || c == '^' || c == 'X') {
     // DCS, OSC, APC, PM, SOS: an answer to a query, handed on whole. It
-    // ends at BEL or ST; any other ESC cuts it short.
+    // ends at BEL or ST; any other ESC cuts it short. One longer than a
+    // sequence may be is dropped, as it is when it comes in pieces.
     const std::size_t end = in.find_first_of("\x07\x1b", 2);
     if (end == std::string_view::npos) return {Match::kPartial, 0};
-    out.push_back(InputEvent::Report(0, c, std::string(in.substr(2, end - 2))));
+    if (end <= kMaxSequence) {
+      out.push_back(InputEvent::Report(0, c, std::string(in.substr(2, end - 2))));
+    }
     return {Match::kComplete, in[end] == 0x07 ? end + 1 : end};
   }
   if (static_cast<unsigned char>(c) >= 0x80) {

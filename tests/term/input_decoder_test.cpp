@@ -238,14 +238,17 @@ TEST(InputDecoderTest, OverlongSequencesAreDroppedWhole) {
       "\x1b]0;" + text + "\x07q",
       "\x1bP" + text + "\x1b\\q",
   };
+  // In pieces, and whole in one read.
   for (const std::string& bytes : cases) {
-    InputDecoder d;
-    Events got;
-    for (std::size_t i = 0; i < bytes.size(); i += 100) {
-      const Events e = d.Feed(bytes.substr(i, 100), milliseconds(static_cast<int>(i / 100)));
-      got.insert(got.end(), e.begin(), e.end());
+    for (const std::size_t piece : {std::size_t{100}, bytes.size()}) {
+      InputDecoder d;
+      Events got;
+      for (std::size_t i = 0; i < bytes.size(); i += piece) {
+        const Events e = d.Feed(bytes.substr(i, piece), milliseconds(static_cast<int>(i / 100)));
+        got.insert(got.end(), e.begin(), e.end());
+      }
+      EXPECT_EQ(got, Events{K('q')}) << bytes.substr(0, 8) << " in pieces of " << piece;
     }
-    EXPECT_EQ(got, Events{K('q')}) << bytes.substr(0, 8);
   }
 }
 
