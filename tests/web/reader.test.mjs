@@ -221,6 +221,33 @@ pageTest('the picture entry shows the picture on a 4:3 frame until a key', async
   await kov.waitForRowText(49, 'Info');
 });
 
+pageTest('a damaged picture shows nothing and returns, as from the viewer', async (kov) => {
+  // The picture entry's file, cut to half inside the packed data files.
+  const loader = await (await fetch(`${kov.url}kov.js`)).text();
+  const at = loader.match(/"filename":"\/KOV4\.DAT","start":(\d+),"end":(\d+)/);
+  assert.ok(at, 'no KOV4.DAT in the data package');
+  const data = Buffer.from(await (await fetch(`${kov.url}kov.data`)).arrayBuffer());
+  data.fill(0, Math.floor((Number(at[1]) + Number(at[2])) / 2), Number(at[2]));
+  await kov.page.setRequestInterception(true);
+  kov.page.on('request', (r) =>
+    r.url().endsWith('/kov.data') ? r.respond({ status: 200, body: data }) : r.continue());
+  const messages = [];
+  kov.page.on('console', (m) => messages.push(m.text()));
+  await kov.openPage();
+  await kov.toMainMenu();
+  await rightTo(kov, 2);
+  await kov.key('Enter');
+  await kov.waitFor('the viewer\'s message', () => messages.some((m) => m.includes('KOV4.DAT')));
+  assert.match(messages.find((m) => m.includes('KOV4.DAT')), /^KOV2\.DAT: KOV4\.DAT: damaged GIF/);
+  assert.equal((await pageState(kov)).picture, false);
+  await kov.waitForRowText(49, 'Info');
+  assert.equal(await kov.find('ERROR'), null);  // no failure block: the viewer ran
+  // The menu goes on: the next entry opens.
+  await kov.key('ArrowDown');
+  await kov.key('Enter');
+  await kov.waitForRowText(3, kNote);
+}, { opening: false });
+
 pageTest('Escape: the closing picture, the closing screen and the banner', async (kov) => {
   await kov.toMainMenu();
   await kov.key('Escape');
