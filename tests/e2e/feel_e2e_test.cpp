@@ -410,16 +410,22 @@ TEST_F(FeelTest, HoverThenDownInOneBurstEndsOnTheEntryBelow) {
   const Pos third = Find(s, "Greetings and Farewells");
   ASSERT_NE(first.row, 0) << s.Dump();
   const int col = first.col + 2;
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> moment(0, 80);
   int right = 0;
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(s.MouseMove(col, first.row));
     ASSERT_TRUE(s.WaitFor([&] { return s.Fg(first.col + 1, first.row) == kWhite; })) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(100ms));
+    // At any moment of kov's loop: its mouse reading or its key check.
+    std::this_thread::sleep_for(Millis(moment(gen)));
     const std::size_t before = s.BytesReceived();
     s.Send(SgrReport(32 + kNoButton, col, second.row) + "\x1b[B");
     ASSERT_TRUE(s.WaitFor([&] { return s.BytesReceived() != before; })) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(150ms));
-    right += s.Fg(third.col + 1, third.row) == kWhite;
+    const bool on_third = s.Fg(third.col + 1, third.row) == kWhite;
+    EXPECT_TRUE(on_third) << "burst " << i + 1 << "\n" << s.Dump();
+    right += on_third;
   }
   EXPECT_EQ(right, 20);
   EXPECT_TRUE(LeaveToBanner(s));
