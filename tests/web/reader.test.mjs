@@ -142,7 +142,7 @@ pageTest('an article scrolls with keys and the wheel to 100% and closes with Esc
     await kov.page.mouse.wheel({ deltaY: 100 });
     await sleep(60);
   }
-  await kov.waitForRowText(3, '100%');
+  await kov.waitFor('Read: 100%', (rows) => /Read: *100%/.test(rows[2]));
   assert.ok(part < 100, `a page down read ${part}%`);
   // Shift-drag selects a line of the text and Ctrl-C copies it.
   const line = (await kov.rows()).findIndex((r, i) => i > 4 && i < 21 && /\w{3}/.test(r)) + 1;
