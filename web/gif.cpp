@@ -262,9 +262,8 @@ void ReadExtension(Bytes& in, int& transparent) {
 void Decode(Bytes& in, Picture& p) {
   const std::uint8_t* sig = in.Take(6);
   if (!sig) return;
-  if (std::memcmp(sig, "GIF87a", 6) != 0 && std::memcmp(sig, "GIF89a", 6) != 0) {
-    return in.Fail("not a GIF picture");
-  }
+  // The viewer's library looks at "GIF" alone, whatever the version.
+  if (std::memcmp(sig, "GIF", 3) != 0) return in.Fail("not a GIF picture");
   p.width = in.Word();
   p.height = in.Word();
   const int flags = in.Byte();

@@ -1,6 +1,7 @@
 // The picture viewer's GIF loading over arbitrary files. A load either fails
 // with a one-line reason, or gives a picture of a size the viewer accepts
-// with one palette index for every pixel.
+// with one palette index for every pixel. The web page's own GIF reader
+// accepts and refuses the same files, with the same pixels and palette.
 //
 // Input: the file.
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "picview/picture.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "web/gif.h"
 
 namespace {
 
@@ -20,13 +22,28 @@ constexpr int kMaxSide = 4096;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kov::fuzz::Bytes in(data, size);
-  FILE* f = kov::fuzz::OpenDataFile(in.Rest());
+  const std::string_view file = in.Rest();
+  FILE* f = kov::fuzz::OpenDataFile(file);
   if (!f) return 0;
   const std::string path = "/proc/self/fd/" + std::to_string(fileno(f));
   kov::picview::Picture picture;
   std::string error;
   const bool loaded = kov::picview::LoadGifPicture(path, picture, error);
   std::fclose(f);
+
+  kov::picview::Picture page;
+  std::string page_error;
+  const bool page_loaded = kov::DecodeGif(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                          file.size(), page, page_error);
+  KOV_FUZZ_CHECK(page_loaded == loaded);
+  if (loaded) {
+    KOV_FUZZ_CHECK(page.width == picture.width && page.height == picture.height);
+    KOV_FUZZ_CHECK(page.pixels == picture.pixels);
+    for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+      const auto &a = page.palette[i], &b = picture.palette[i];
+      KOV_FUZZ_CHECK(a.r == b.r && a.g == b.g && a.b == b.b);
+    }
+  }
 
   if (!loaded) {
     KOV_FUZZ_CHECK(!error.empty());
