@@ -25,9 +25,12 @@ class FrameClock {
 
   // Whether a frame is due at `now`: one is wanted, or the blink of a
   // screen with blinking cells has turned, and none went out too lately.
-  bool Due(Duration now, bool blinking) {
+  // Paced output (`paced`) presents at the start of each of its waits, a
+  // frame's worth apart: there the hold may end up to a quarter of a frame
+  // early, so that the waits need not wake again for the frame.
+  bool Due(Duration now, bool blinking, bool paced = false) {
     if (blinking && BlinkOn(now) != blink_on_) wanted_ = true;
-    return wanted_ && now >= next_;
+    return wanted_ && now >= next_ - (paced ? kInterval / 4 : Duration{0});
   }
 
   // A frame was presented at `now`. Only a frame that `sent` bytes holds
@@ -41,8 +44,9 @@ class FrameClock {
 
   // When a frame may next fall due (Duration::max() when none can): the
   // end of the hold on a wanted frame, or the blink's next turn.
-  Duration NextDue(Duration now, bool blinking) const {
-    Duration due = wanted_ ? next_ : Duration::max();
+  // A paced wait leaves a wanted frame to the start of the next one.
+  Duration NextDue(Duration now, bool blinking, bool paced = false) const {
+    Duration due = wanted_ && !paced ? next_ : Duration::max();
     if (blinking) due = std::min(due, (now / kBlinkHalf + 1) * kBlinkHalf);
     return due;
   }

@@ -158,9 +158,11 @@ void TerminalBackend::WaitUntil(Duration until) {
   Run(until, false, false);
 }
 
+// The pace of standard output: a frame at the start of each wait (the
+// piece just written), then sleep until the wait's end or a key.
 void TerminalBackend::WaitUntilInput(Duration until) {
   frames_.Want();
-  Run(until, true, false);
+  Run(until, true, false, true);
 }
 
 // A program spinning on input blocks until input comes, waking only for
@@ -180,21 +182,21 @@ void TerminalBackend::WaitForInput() {
 
 // The one loop every wait runs: frames when due, input as it comes, until
 // `until` or, with `until_event`, the first event delivered.
-void TerminalBackend::Run(Duration until, bool until_event, bool waiting) {
+void TerminalBackend::Run(Duration until, bool until_event, bool waiting, bool paced) {
   const long before = delivered_;
-  for (;;) {
+  for (bool first = true;; first = false) {
     HandleSignalFlags();
     const Duration now = Now();
-    if (frames_.Due(now, renderer_.HasBlink())) Present(now, waiting);
+    if (frames_.Due(now, renderer_.HasBlink(), paced && first)) Present(now, waiting);
     if (until_event && delivered_ != before) return;
-    Gather(now >= until ? Duration{0} : std::min(until, NextWake(now)) - now);
+    Gather(now >= until ? Duration{0} : std::min(until, NextWake(now, paced)) - now);
     if (Now() >= until) return;
   }
 }
 
 // The next timer: a frame still to draw, a blink change, the Escape timeout.
-Duration TerminalBackend::NextWake(Duration now) const {
-  Duration wake = frames_.NextDue(now, renderer_.HasBlink());
+Duration TerminalBackend::NextWake(Duration now, bool paced) const {
+  Duration wake = frames_.NextDue(now, renderer_.HasBlink(), paced);
   if (auto deadline = decoder_.Deadline()) wake = std::min(wake, *deadline);
   return std::max(wake, now);
 }

@@ -54,8 +54,8 @@ class TerminalBackend : public Backend {
   void Repaint() override;
 
  private:
-  void Run(Duration until, bool until_event, bool waiting);
-  Duration NextWake(Duration now) const;
+  void Run(Duration until, bool until_event, bool waiting, bool paced = false);
+  Duration NextWake(Duration now, bool paced) const;
   void Present(Duration now, bool waiting);
   void Gather(Duration timeout);
   void Deliver(const InputEvent& e);

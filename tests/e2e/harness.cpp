@@ -579,6 +579,10 @@ bool Session::Reap(bool block) {
   exited_ = true;
   status_ = status;
   exit_cpu_ = ToMillis(usage.ru_utime) + ToMillis(usage.ru_stime);
+  const auto us = [](const timeval& tv) {
+    return std::chrono::seconds(tv.tv_sec) + std::chrono::microseconds(tv.tv_usec);
+  };
+  exit_cpu_us_ = us(usage.ru_utime) + us(usage.ru_stime);
   return true;
 }
 
@@ -1008,6 +1012,14 @@ Millis Session::ChildCpuTime() const {
   long long utime = 0, stime = 0;
   fields >> utime >> stime;
   return Millis{(utime + stime) * 1000 / sysconf(_SC_CLK_TCK)};
+}
+
+std::chrono::microseconds Session::ChildCpuMicros() const {
+  if (exited_) return exit_cpu_us_;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
+  long long ns = 0;
+  if (!(in >> ns)) return exit_cpu_us_;
+  return std::chrono::microseconds(ns / 1000);
 }
 
 // ---------------------------------------------------------------------------

@@ -217,6 +217,9 @@ class Session {
   pid_t Pid() const { return pid_; }
   // User plus system time of the program (not its children).
   Millis ChildCpuTime() const;
+  // The same to the microsecond: the scheduler's count while the program
+  // runs (/proc/PID/schedstat), its rusage once it is reaped.
+  std::chrono::microseconds ChildCpuMicros() const;
   std::size_t BytesReceived() const;
   // What the program wrote, byte for byte (with keep_output).
   std::string Output() const;
@@ -286,6 +289,7 @@ class Session {
   bool drained_ = false;
   int status_ = 0;
   Millis exit_cpu_{0};  // from the rusage of the reaped program
+  std::chrono::microseconds exit_cpu_us_{0};
 };
 
 }  // namespace kov::e2e

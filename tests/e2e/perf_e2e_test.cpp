@@ -1,9 +1,13 @@
 // kov's costs as a terminal sees them: the bytes a change sends (beside
-// less scrolling the same text), the CPU it takes while idle, the time from
-// a key to the first change on screen, the time to the first frame, and
-// its peak memory. Timings are held to twice their targets, for a loaded
-// machine; byte counts and memory exactly. A sanitizer build skips the
-// timings and the memory, which it changes beyond recognition.
+// less scrolling the same texts), the CPU a paced art page takes (beside
+// pv pacing the same bytes), the CPU and wakeups while idle, the stated
+// timings of the art prompt and the track, the time from a key to the
+// first change on screen, the time to the first frame, and its peak
+// memory. CPU costs are ratios to a peer measured in alternating rounds
+// (median, a miss measured again up to three times); latencies are held to
+// twice their targets, for a loaded machine; byte counts and memory
+// exactly. A sanitizer build skips the timings and the memory, which it
+// changes beyond recognition.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -19,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "reader/textoff.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/kov_support.h"
 
@@ -41,6 +46,13 @@ constexpr double kMostKeyMs = 16;
 constexpr double kMostFirstFrameMs = 20;
 constexpr long kMostPeakKb = 8 * 1024;
 constexpr double kTimingSlack = 2;
+constexpr double kMostArtOverPv = 2;       // CPU of a paced art page over pv's
+constexpr int kLeastArtWrites = 15;        // the page builds up frame by frame
+constexpr double kMostIdleWakeups = 2;     // voluntary context switches a second
+constexpr double kPromptCycleMs = 400;     // four phases of 100 ms
+constexpr double kTrackPageMs = 100;       // a held button on the track
+constexpr double kMostTimingErrorMs = 10;  // over the mean of ten cycles
+constexpr double kFrameMs = 1000.0 / 60;
 constexpr bool kSanitized = KOV_SANITIZED;
 
 // A figure on the test's output and in its XML report.
@@ -131,14 +143,21 @@ class PerfE2e : public testing::Test {
   }
   // Sits for kIdle: asserts nothing reached the terminal and the CPU time
   // stayed under its share.
+  // Sits for kIdle: asserts nothing reached the terminal, the CPU time
+  // stayed under its share and kov woke at most twice a second.
   void Idle(Session& s, const std::string& where) {
     ASSERT_TRUE(s.WaitQuiet(milliseconds(500)));
     const std::size_t bytes = s.BytesReceived();
     const Millis cpu = s.ChildCpuTime();
+    const long woke = StatusKb(s.Pid(), "voluntary_ctxt_switches:").value_or(0);
     std::this_thread::sleep_for(kIdle);
     const double share = double((s.ChildCpuTime() - cpu).count()) / double(Millis(kIdle).count());
+    const double wakeups =
+        double(StatusKb(s.Pid(), "voluntary_ctxt_switches:").value_or(0) - woke) / 10.0;
     Figure("idle CPU, " + where, Format("%.2f%% of one core", 100 * share));
+    Figure("idle wakeups, " + where, Format("%.1f a second", wakeups));
     EXPECT_EQ(s.BytesReceived() - bytes, 0u) << "bytes sent with nothing changed";
+    EXPECT_LE(wakeups, kMostIdleWakeups);
     if (!kSanitized) {
       EXPECT_LT(share, kMostIdleShare * kTimingSlack);
     }
@@ -307,6 +326,280 @@ TEST_F(PerfE2e, PeakMemoryStaysUnder8MB) {
   EXPECT_LT(*peak, kMostPeakKb);
   s.Send("x");
   EXPECT_EQ(s.WaitExit(kLong), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Playing an art page beside pv, and the stated timings
+
+bool Installed(const char* program) {
+  return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Art entry `entry` as the art player copies it out of KOV1.DAT.
+std::string ArtPageBytes(const IssueDir& dir, int entry) {
+  const std::string dat = dir.Read("KOV1.DAT");
+  const auto begin = static_cast<std::size_t>(TextOff[entry - 1]) + 1;
+  return dat.substr(begin, dat.find('\xFA', begin) - begin);
+}
+
+// A count from /proc/PID/io, such as "syscw:" (write calls so far).
+std::optional<long> IoCount(pid_t pid, std::string_view field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long value = 0;
+  while (in >> key >> value) {
+    if (key == field) return value;
+  }
+  return std::nullopt;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool PromptShown(const Session& s) {
+  return WhatIsShown(s) == Shown::kArtPrompt;
+}
+
+struct ArtRound {
+  double cpu_ms = 0;
+  long writes = 0;
+};
+
+// Art page 3 from the main menu (entry 3 current) to its prompt, and back.
+ArtRound PlayArtPage(Session& s) {
+  const auto cpu = s.ChildCpuMicros();
+  const long writes = IoCount(s.Pid(), "syscw:").value_or(0);
+  s.Key("Enter");
+  EXPECT_TRUE(s.WaitFor([&] { return PromptShown(s); }, kLong)) << s.Dump();
+  ArtRound r{double((s.ChildCpuMicros() - cpu).count()) / 1000.0,
+             IoCount(s.Pid(), "syscw:").value_or(0) - writes};
+  s.Send(" ");
+  EXPECT_TRUE(s.WaitFor([&] { return WhatIsShown(s) == Shown::kMainMenu; }, kLong));
+  EXPECT_TRUE(s.WaitQuiet(milliseconds(300)));
+  return r;
+}
+
+// pv pacing the same bytes at the same rate to the same kind of terminal.
+double PvCpuMs(const std::string& page) {
+  SessionOptions o;
+  o.path = "pv";
+  o.args = {"-q", "-L", std::to_string(4800), page};
+  Session pv(o);
+  EXPECT_EQ(pv.WaitExit(kLong), 0);
+  return double(pv.ChildCpuMicros().count()) / 1000.0;
+}
+
+TEST_F(PerfE2e, PacedArtPageCostsAtMostTwicePvAndBuildsUpFrameByFrame) {
+  if (kSanitized) GTEST_SKIP() << "CPU costs mean nothing under the sanitizers";
+  if (!Installed("pv")) GTEST_SKIP() << "pv is not installed";
+  const std::string page = (dir_ / "page3.ans").string();
+  dir_.Write("page3.ans", ArtPageBytes(dir_, 3));
+  Session& s = Start();
+  ToMainMenu(s);
+  Presses(s, "Down", 2);
+  double ratio = 0;
+  std::vector<double> ours, theirs;
+  long writes = 0;
+  for (int measurement = 1; measurement <= 3; ++measurement) {
+    ours.clear(), theirs.clear();
+    std::vector<double> ratios;
+    for (int round = 0; round < 5; ++round) {
+      const ArtRound a = PlayArtPage(s);
+      const double pv = PvCpuMs(page);
+      ours.push_back(a.cpu_ms);
+      theirs.push_back(pv);
+      ratios.push_back(a.cpu_ms / pv);
+      writes = a.writes;
+    }
+    ratio = Median(ratios);
+    if (ratio <= kMostArtOverPv) break;
+  }
+  Figure("CPU, paced art page 3", Format("%.1f ms (median of 5)", Median(ours)));
+  Figure("CPU, pv -q -L 4800 on the same page", Format("%.1f ms (median of 5)", Median(theirs)));
+  Figure("kov over pv", Format("%.2fx (target at most 2x)", ratio));
+  Figure("writes while art page 3 plays", std::to_string(writes));
+  EXPECT_LE(ratio, kMostArtOverPv);
+  EXPECT_GE(writes, kLeastArtWrites) << "the page must build up frame by frame";
+}
+
+// A key stops a playing page at once: the prompt follows within a frame.
+TEST_F(PerfE2e, AKeyStopsAPlayingPageWithinAFrame) {
+  if (kSanitized) GTEST_SKIP() << "timings mean nothing under the sanitizers";
+  Session& s = Start();
+  ToMainMenu(s);
+  Presses(s, "Down", 2);
+  std::vector<double> ms;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t before = s.BytesReceived();
+    s.Key("Enter");
+    EXPECT_TRUE(s.WaitFor([&] { return s.BytesReceived() > before + 2000; }, kLong));
+    const auto sent = Clock::now();
+    s.Send("x");
+    EXPECT_TRUE(s.WaitFor([&] { return PromptShown(s); }, kLong)) << s.Dump();
+    ms.push_back(Ms(Clock::now() - sent).count());
+    s.Send(" ");
+    EXPECT_TRUE(s.WaitFor([&] { return WhatIsShown(s) == Shown::kMainMenu; }, kLong));
+    EXPECT_TRUE(s.WaitQuiet(milliseconds(300)));
+  }
+  Figure("key to the prompt, art page 3 playing", Format("median %.1f ms", Median(ms)));
+  EXPECT_LE(Median(ms), kFrameMs * kTimingSlack);
+}
+
+// The cell of the first letter of "PRESS A KEY" turns white at the start
+// of each cycle: ten cycles from the first such turn to the eleventh.
+TEST_F(PerfE2e, ThePromptCycleTakes400ms) {
+  if (kSanitized) GTEST_SKIP() << "timings mean nothing under the sanitizers";
+  Session& s = Start();
+  ToMainMenu(s);
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor([&] { return PromptShown(s); }, kLong)) << s.Dump();
+  const int row = TermRow(s, 25), col = TermCol(s, 35);
+  constexpr std::uint32_t kWhite = 0xFFFFFF;
+  std::vector<Clock::time_point> whites;
+  for (int i = 0; i <= 10; ++i) {
+    ASSERT_TRUE(s.WaitFor([&] { return s.Fg(col, row) != kWhite; }));
+    ASSERT_TRUE(s.WaitFor([&] { return s.Fg(col, row) == kWhite; }));
+    whites.push_back(Clock::now());
+  }
+  const double cycle = Ms(whites.back() - whites.front()).count() / 10;
+  Figure("art prompt cycle, mean of ten", Format("%.1f ms", cycle));
+  EXPECT_NEAR(cycle, kPromptCycleMs, kMostTimingErrorMs);
+  s.Send(" ");
+}
+
+// A button held on the track below the indicator pages down every 100 ms:
+// the note on how the pictures were made (91 lines) pages five times.
+TEST_F(PerfE2e, AHeldButtonOnTheTrackPagesEvery100ms) {
+  if (kSanitized) GTEST_SKIP() << "timings mean nothing under the sanitizers";
+  Session& s = Start();
+  ToMainMenu(s);
+  Presses(s, "Right", 1);
+  Presses(s, "Down", 1);
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor([&] { return RowHas(s, TermRow(s, 3), "Read:"); }, kLong)) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet(milliseconds(300)));
+  const auto percent = [&] { return s.RowText(TermRow(s, 3)); };
+  std::vector<Clock::time_point> pages;
+  std::string last = percent();
+  ASSERT_TRUE(s.MouseMove(TermCol(s, 80), TermRow(s, 2)));
+  ASSERT_TRUE(s.WaitQuiet(milliseconds(200)));
+  last = percent();
+  ASSERT_TRUE(s.MouseSgr(TermCol(s, 80), TermRow(s, 2), kLeftButton, true));
+  while (pages.size() < 5 && s.WaitFor([&] { return percent() != last; }, milliseconds(1000))) {
+    pages.push_back(Clock::now());
+    last = percent();
+  }
+  s.MouseSgr(TermCol(s, 80), TermRow(s, 2), kLeftButton, false);
+  ASSERT_EQ(pages.size(), 5u) << s.Dump();
+  const double gap = Ms(pages.back() - pages.front()).count() / 4;
+  Figure("track paging with the button held, mean of four", Format("%.1f ms", gap));
+  EXPECT_NEAR(gap, kTrackPageMs, kMostTimingErrorMs);
+}
+
+// ---------------------------------------------------------------------------
+// Scrolling every article beside less
+
+// The body of text entry `entry` as the viewer lays it out (a tab is five
+// columns), for less.
+std::vector<std::string> BodyLines(int entry) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/issue/texts/e%02d.txt", entry);
+  std::ifstream in(std::string(KOV_SOURCE_DIR) + name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    std::string out;
+    for (char ch : line) out += ch == '\t' ? std::string(5, ' ') : std::string(1, ch);
+    lines.push_back(out);
+  }
+  lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(3, lines.size()));
+  return lines;
+}
+
+// The bytes of one step (a key and what it brings, once output stops).
+std::size_t StepBytes(Session& s, std::string_view key) {
+  const std::size_t before = s.BytesReceived();
+  s.Key(key);
+  EXPECT_TRUE(s.WaitFor([&] { return s.BytesReceived() > before; })) << s.Dump();
+  EXPECT_TRUE(s.WaitQuiet(milliseconds(40)));
+  return s.BytesReceived() - before;
+}
+
+constexpr int kViewLines = 17;
+
+// less with a 17-line view (an 18-row terminal) scrolled a line at a time
+// to the end of `lines`.
+std::vector<std::size_t> LessSteps(const IssueDir& dir, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  dir.Write("body.txt", text);
+  SessionOptions o;
+  o.path = "less";
+  o.args = {(dir / "body.txt").string()};
+  o.rows = kViewLines + 1;
+  o.env = {{"LESSHISTFILE", "-"}};
+  o.unset_env = {"LESS", "LESSOPEN", "LESSCLOSE", "LESSKEY"};
+  Session less(o);
+  EXPECT_TRUE(less.WaitFor([&] {
+    return less.RowText(kViewLines + 1).find(':') == 0 ||
+           less.RowText(kViewLines + 1).find("END") != std::string::npos;
+  })) << less.Dump();
+  EXPECT_TRUE(less.WaitQuiet(milliseconds(200)));
+  std::vector<std::size_t> steps;
+  for (std::size_t n = kViewLines; n < lines.size(); ++n) steps.push_back(StepBytes(less, "Down"));
+  less.Send("q");
+  EXPECT_EQ(less.WaitExit(), 0);
+  return steps;
+}
+
+// Every text entry of the issue in menu order: (menu, entry number).
+std::vector<std::pair<int, int>> TextEntries() {
+  std::vector<std::pair<int, int>> entries{{2, 5}};
+  for (int n = 6; n <= 47; ++n) entries.emplace_back(3 + (n - 6) / 6, n);
+  return entries;
+}
+
+TEST_F(PerfE2e, ScrollingEveryArticleSendsNoMoreThanLess) {
+  if (!Installed("less")) GTEST_SKIP() << "less is not installed";
+  Session& s = Start();
+  ToMainMenu(s);
+  std::vector<double> ours, theirs;
+  std::size_t our_total = 0, their_total = 0;
+  int menu = 1;
+  for (const auto& [m, entry] : TextEntries()) {
+    if (m != menu) {
+      Presses(s, "Right", m - menu);
+      menu = m;
+      if (m == 2) Presses(s, "Down", 1);
+    } else {
+      Presses(s, "Down", 1);
+    }
+    s.Key("Enter");
+    ASSERT_TRUE(s.WaitFor([&] { return RowHas(s, TermRow(s, 3), "Read:"); }, kLong)) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet(milliseconds(200)));
+    const std::vector<std::string> lines = BodyLines(entry);
+    for (std::size_t n = kViewLines; n < lines.size(); ++n) {
+      const std::size_t b = StepBytes(s, "Down");
+      ours.push_back(double(b));
+      our_total += b;
+    }
+    s.Key("Escape");
+    ASSERT_TRUE(s.WaitFor([&] { return WhatIsShown(s) == Shown::kMainMenu; }, kLong));
+    ASSERT_TRUE(s.WaitQuiet(milliseconds(200)));
+    for (std::size_t b : LessSteps(dir_, lines)) {
+      theirs.push_back(double(b));
+      their_total += b;
+    }
+  }
+  ASSERT_EQ(ours.size(), theirs.size());
+  Figure("one-line scrolls over every article", std::to_string(ours.size()));
+  Figure("bytes in total, kov beside less",
+         std::to_string(our_total) + " beside " + std::to_string(their_total));
+  Figure("bytes per step (median), kov beside less",
+         Format("%.0f beside %.0f", Median(ours), Median(theirs)));
+  EXPECT_LE(our_total, their_total);
+  EXPECT_LE(Median(ours), Median(theirs));
 }
 
 }  // namespace
