@@ -103,10 +103,12 @@ std::vector<TargetLine> FrameTargets(const std::vector<FrameFigure>& figures) {
   std::vector<TargetLine> lines;
   for (const FrameFigure& f : figures) {
     const bool met = !f.most || f.truecolor <= *f.most;
-    lines.push_back(
-        {f.change, Format("%zu / %zu / %zu", f.truecolor, f.c256, f.c16), f.peer,
-         f.peer_bytes ? Format("%.2fx", double(f.truecolor) / double(f.peer_bytes)) : "",
-         f.most ? Format("<= %zu", *f.most) : "", met, f.peer_bytes == 0});
+    lines.push_back({f.change, Format("%zu / %zu / %zu", f.truecolor, f.c256, f.c16), f.peer,
+                     f.peer_bytes
+                         ? Format("%.2fx (16: %.2fx)", double(f.truecolor) / double(f.peer_bytes),
+                                  double(f.c16) / double(f.peer_bytes))
+                         : "",
+                     f.most ? Format("<= %zu", *f.most) : "", met, f.peer_bytes == 0});
   }
   return lines;
 }

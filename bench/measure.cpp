@@ -55,10 +55,10 @@ Ratio MeasureRatio(const std::function<void()>& ours, const std::function<void()
 
 void PrintTargets(const std::string& title, const std::vector<TargetLine>& lines) {
   std::printf("\n%s\n", title.c_str());
-  std::printf("%-40s %20s %24s %8s %9s  %s\n", "measure", "kov", "peer", "ratio", "target",
+  std::printf("%-40s %20s %24s %16s %9s  %s\n", "measure", "kov", "peer", "ratio", "target",
               "result");
   for (const TargetLine& l : lines) {
-    std::printf("%-40s %20s %24s %8s %9s  %s\n", l.what.c_str(), l.ours.c_str(), l.peer.c_str(),
+    std::printf("%-40s %20s %24s %16s %9s  %s\n", l.what.c_str(), l.ours.c_str(), l.peer.c_str(),
                 l.ratio.c_str(), l.target.c_str(),
                 l.met       ? "met"
                 : l.checked ? "MISSED"

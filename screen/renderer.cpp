@@ -215,6 +215,7 @@ Renderer::Renderer(ColorMode mode, Glyphs glyphs)
 void Renderer::Invalidate() {
   invalid_ = true;
   notice_.clear();
+  region_top_ = region_bottom_ = -1;
 }
 
 std::string Renderer::Render(const TextScreen& s, const PointerView& pointer, bool blink_on,
@@ -227,11 +228,19 @@ std::string Renderer::Render(const TextScreen& s, const PointerView& pointer, bo
   const bool moved = view.col_off != view_.col_off || view.row_off != view_.row_off ||
                      view.term_cols != view_.term_cols || view.term_rows != view_.term_rows;
   view_ = view;
+  Scroll scrolled{0, 0, 0, 0};
   if (invalid_ || rows != rows_ || moved) {
     rows_ = rows;
     FullRedraw(out);
   } else {
-    ScrollMovedRows(out);
+    scrolled = ScrollMovedRows(out);
+  }
+  // The rows a scroll brought in first, where it left the cursor.
+  if (scrolled.shift > 0) {
+    for (int row = scrolled.last - scrolled.shift + 1; row <= scrolled.last; ++row)
+      DrawRow(out, row);
+  } else if (scrolled.shift < 0) {
+    for (int row = scrolled.first; row < scrolled.first - scrolled.shift; ++row) DrawRow(out, row);
   }
   for (int row = 1; row <= rows_; ++row) DrawRow(out, row);
   if (!out.empty() && cursor_shown_ != 0) {
@@ -264,18 +273,18 @@ void Renderer::Compose(const TextScreen& s, const PointerView& p, bool blink_on,
   }
 }
 
-// Clears the whole terminal: in black where the frame leaves room around
-// it, so that the screen stands on black as on a monitor.
+// Clears the whole terminal in VGA black (the screen stands on black, as
+// on a monitor), so that no blank black cell needs sending after it.
 void Renderer::FullRedraw(std::string& out) {
+  if (region_top_ != 0) out += "\x1b[r";  // DECSTBM: the whole screen
+  region_top_ = region_bottom_ = 0;
   out += "\x1b[0m";
   pen_.fg_sent = pen_.bg_sent = -1;
-  if (view_.term_cols > kScreenCols || view_.term_rows > rows_) {
-    pen_.Apply(out, MakeCell(' ', 0));
-  }
+  pen_.Apply(out, MakeCell(' ', 0));
   out += "\x1b[2J";
   row_ = col_ = 0;
-  shown_.assign(want_.size(), kUnknown);
-  base_ = shown_;
+  shown_.assign(want_.size(), MakeCell(' ', 0));
+  base_.assign(want_.size(), kUnknown);
   invalid_ = false;
 }
 
@@ -290,10 +299,10 @@ bool Renderer::SameRow(int now, int before) const {
 // Finds the rows that moved up or down by whole rows since the last frame
 // and moves them with the terminal's scrolling region, when that saves
 // redrawing more rows than it spoils.
-void Renderer::ScrollMovedRows(std::string& out) {
+Renderer::Scroll Renderer::ScrollMovedRows(std::string& out) {
   int changed = 0;
   for (int row = 1; row <= rows_; ++row) changed += !SameRow(row, row);
-  if (changed <= kMinScrollBenefit) return;
+  if (changed <= kMinScrollBenefit) return {0, 0, 0, 0};
   Scroll best{kMinScrollBenefit - 1, 0, 0, 0};
   for (int shift = 1 - rows_; shift < rows_; ++shift) {
     for (int row = 1; shift != 0 && row <= rows_;) {
@@ -302,6 +311,7 @@ void Renderer::ScrollMovedRows(std::string& out) {
     }
   }
   if (best.shift != 0) ApplyScroll(out, best.first, best.last, best.shift);
+  return best;
 }
 
 // The run of rows from `row` on where new row r shows old row r + shift,
@@ -326,35 +336,69 @@ Renderer::Scroll Renderer::RunAt(int& row, int shift) const {
   return {benefit, s.first, s.last, shift};
 }
 
-// DECSTBM: ESC[top;bottomr, then LF at the bottom margin (up) or RI: ESC M
-// at the top margin (down), then the whole screen as the region again.
+// DECSTBM: ESC[top;bottomr (sent only when the region differs from the
+// one the terminal keeps from the last scroll), then LF at the bottom
+// margin (up) or RI: ESC M at the top margin (down). The rows scrolled in
+// are blank in the background in effect, and known as such.
 void Renderer::ApplyScroll(std::string& out, int first, int last, int shift) {
+  const int in_from = shift > 0 ? last - shift + 1 : first;
+  const int in_to = shift > 0 ? last : first - shift - 1;
   // The region spans the terminal's width: rows that scroll in beside the
-  // frame take the background in effect, which must be black.
-  if (view_.term_cols > kScreenCols) pen_.Apply(out, MakeCell(' ', 0));
-  out += "\x1b[" + std::to_string(first + view_.row_off) + ';' +
-         std::to_string(last + view_.row_off) + 'r';
-  if (shift > 0) {
-    out += Cup(last, 1);
-    out.append(static_cast<std::size_t>(shift), '\n');
-  } else {
-    out += Cup(first, 1);
-    for (int i = 0; i < -shift; ++i) out += "\x1bM";
+  // frame take the background in effect, which must then be black.
+  const int bg = view_.term_cols > kScreenCols ? 0 : IncomingBackground(in_from, in_to);
+  pen_.Apply(out, MakeCell(' ', static_cast<std::uint8_t>(bg << 4)));
+  const int top = first + view_.row_off, bottom = last + view_.row_off;
+  if (top != region_top_ || bottom != region_bottom_) {
+    out += "\x1b[" + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
+    region_top_ = top;
+    region_bottom_ = bottom;
+    row_ = col_ = 0;  // DECSTBM homes the cursor
   }
-  out += "\x1b[r";
-  // DECSTBM homes the cursor, to the frame's first cell only when the
-  // frame starts at the terminal's.
-  row_ = col_ = view_.col_off == 0 && view_.row_off == 0 ? 1 : 0;
+  if (shift > 0) {
+    if (row_ != last || col_ != 1) out += Cup(last, 1);
+    out.append(static_cast<std::size_t>(shift), '\n');
+    row_ = last;
+  } else {
+    if (row_ != first || col_ != 1) out += Cup(first, 1);
+    for (int i = 0; i < -shift; ++i) out += "\x1bM";
+    row_ = first;
+  }
+  col_ = 1;
+  const Cell blank = MakeCell(' ', static_cast<std::uint8_t>(bg << 4));
   for (auto* cells : {&shown_, &base_}) {
     std::vector<Cell> moved = *cells;
     for (int row = first; row <= last; ++row) {
       const int from = row + shift;
+      const bool kept = from >= first && from <= last;
       for (int col = 1; col <= kScreenCols; ++col) {
-        At(moved, row, col) = from >= first && from <= last ? At(*cells, from, col) : kUnknown;
+        At(moved, row, col) = kept ? At(*cells, from, col) : cells == &shown_ ? blank : kUnknown;
       }
     }
     *cells = std::move(moved);
   }
+}
+
+// The background most cells of rows from..to are to have: the one a
+// scroll fills them with.
+int Renderer::IncomingBackground(int from, int to) const {
+  std::array<int, 8> count{};
+  for (int row = from; row <= to; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) ++count[(CellAttr(At(want_, row, col)) >> 4) & 7];
+  }
+  return static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
+// Whether a relative move between frame rows `from` and `to` ends where it
+// should: with a scrolling region kept, a line feed at its bottom margin
+// scrolls, and CUD and CUU stop at its margins, so both rows must lie on
+// the same side of it.
+bool Renderer::VerticalMoveSafe(int from, int to) const {
+  if (region_top_ <= 0) return region_top_ == 0;
+  const auto zone = [&](int row) {
+    const int r = row + view_.row_off;
+    return r < region_top_ ? 0 : r <= region_bottom_ ? 1 : 2;
+  };
+  return zone(from) == zone(to);
 }
 
 void Renderer::DrawRow(std::string& out, int row) {
@@ -395,7 +439,7 @@ void Renderer::MoveTo(std::string& out, int row, int col) {
     return;
   }
   std::string best = Cup(row, col);
-  if (row_ > 0) {
+  if (row_ > 0 && VerticalMoveSafe(row_, row)) {
     const std::string down = Vertical(row_, row);
     const int term_col = col + view_.col_off;
     std::string cr = down + '\r' + (term_col > 1 ? Csi(term_col - 1, 'C') : "");
@@ -445,7 +489,10 @@ std::string Renderer::Notice(const TextScreen& s, const RenderView& v) {
   pen_.fg_sent = pen_.bg_sent = -1;
   row_ = col_ = 0;
   cursor_shown_ = 0;
-  return "\x1b[0m\x1b[2J\x1b[H\x1b[?25l" + text;
+  // Its line ends must not scroll a region kept from the frames.
+  const std::string region = region_top_ != 0 ? "\x1b[r" : "";
+  region_top_ = region_bottom_ = 0;
+  return region + "\x1b[0m\x1b[2J\x1b[H\x1b[?25l" + text;
 }
 
 RenderView CentredView(const TextScreen& s, int cols, int rows, int top) {

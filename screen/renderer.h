@@ -101,9 +101,11 @@ class Renderer {
     int benefit, first, last, shift;
   };
   bool SameRow(int now, int before) const;
-  void ScrollMovedRows(std::string& out);
+  Scroll ScrollMovedRows(std::string& out);
   Scroll RunAt(int& row, int shift) const;
   void ApplyScroll(std::string& out, int first, int last, int shift);
+  int IncomingBackground(int from, int to) const;
+  bool VerticalMoveSafe(int from, int to) const;
   void DrawRow(std::string& out, int row);
   void PlaceCursor(std::string& out, const TextScreen& s, const RenderView& v);
   void MoveTo(std::string& out, int row, int col);
@@ -131,6 +133,9 @@ class Renderer {
   bool invalid_ = true;
   bool has_blink_ = false;
   int row_ = 0, col_ = 0;  // terminal cursor, 0 when unknown
+  // The terminal's scrolling region (terminal rows), kept between scrolls:
+  // 0, 0 for the whole screen, -1 when unknown.
+  int region_top_ = -1, region_bottom_ = -1;
   int cursor_shown_ = -1;  // terminal cursor visibility, -1 unknown
   std::string notice_;     // the narrow-terminal notice on screen
 };

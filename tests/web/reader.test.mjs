@@ -259,7 +259,8 @@ pageTest('Escape: the closing picture, the closing screen and the banner', async
   await kov.waitForText('Press any key to continue!');
   await kov.type('x');
   await kov.waitForRowText(2, kBanner[1]);
-  assert.equal(await kov.row(1), kBanner[0].padEnd(80));
+  // Blank cells on black are cleared, not written: compare what shows.
+  assert.equal((await kov.row(1)).trimEnd(), kBanner[0]);
   await waitForPage(kov, 'Read again', (s) => s.again);
   await kov.page.click('#again');
   await kov.waitForText('Choice:');
