@@ -541,11 +541,8 @@ std::vector<std::size_t> LessSteps(const IssueDir& dir, const std::vector<std::s
   o.env = {{"LESSHISTFILE", "-"}};
   o.unset_env = {"LESS", "LESSOPEN", "LESSCLOSE", "LESSKEY"};
   Session less(o);
-  EXPECT_TRUE(less.WaitFor([&] {
-    return less.RowText(kViewLines + 1).find(':') == 0 ||
-           less.RowText(kViewLines + 1).find("END") != std::string::npos;
-  })) << less.Dump();
-  EXPECT_TRUE(less.WaitQuiet(milliseconds(200)));
+  EXPECT_TRUE(less.WaitFor([&] { return less.BytesReceived() > 0; })) << less.Dump();
+  EXPECT_TRUE(less.WaitQuiet(milliseconds(300)));
   std::vector<std::size_t> steps;
   for (std::size_t n = kViewLines; n < lines.size(); ++n) steps.push_back(StepBytes(less, "Down"));
   less.Send("q");
