@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <optional>
 #include <random>
@@ -76,34 +77,72 @@ class Walker {
   // From a known screen back to the main menu.
   bool ToMenu() {
     if (!Settle()) return false;
-    if (WhatIsShown(s_) == Shown::kArticle) s_.Key("Enter");
-    if (WhatIsShown(s_) == Shown::kArtPrompt) s_.Send(" ");
+    if (WhatIsShown(s_) == Shown::kArticle) Key("Enter");
+    if (WhatIsShown(s_) == Shown::kArtPrompt) Send(" ");
     return s_.WaitFor([&] { return WhatIsShown(s_) == Shown::kMainMenu; }, kKovTimeout);
   }
 
   // Opens entry 1 of `menu` from wherever the walk is. A change of menu
   // makes entry 1 current, so the way leads through the next menu first.
+  // A click of the walk's into the pop-up may have started an entry that a
+  // loaded machine is still bringing up when the visit begins; its screen
+  // then comes instead of the menu, and the visit starts once more from it.
   bool Visit(int menu) {
-    if (!ToMenu()) return false;
-    for (int m : {menu % 9 + 1, menu}) {
-      Click(kCaptionCol[m - 1], 49);
-      if (!s_.WaitFor([&] { return MenuOpen(s_, m); }, kKovTimeout) || !Settles(s_)) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (!ToMenu()) return false;
+      if (OpenThrough(menu)) {
+        Key("Enter");
+        Leaves(Shown::kMainMenu);
+        return true;
+      }
+      if (WhatIsShown(s_) == Shown::kMainMenu) return false;
+      Note("visit interrupted by another screen; again");
     }
-    s_.Key("Enter");
-    Leaves(Shown::kMainMenu);
-    return true;
+    return false;
   }
 
   // Steps taken on each screen.
   const std::map<std::string, int>& visits() const { return visits_; }
 
+  // The last things the walk did, oldest first, for a failure's message.
+  std::string Trail() const {
+    std::string out;
+    for (const std::string& step : trail_) out += "  " + step + "\n";
+    return out;
+  }
+
  private:
+  void Note(std::string step) {
+    const auto ms = std::chrono::duration_cast<Millis>(Clock::now() - born_).count();
+    trail_.push_back(std::to_string(ms) + " ms: " + std::move(step));
+    if (trail_.size() > 16) trail_.pop_front();
+  }
+  void Key(const char* name) {
+    Note(std::string("key ") + name);
+    s_.Key(name);
+  }
+  void Send(const char* bytes) {
+    Note(std::string("send \"") + bytes + "\"");
+    s_.Send(bytes);
+  }
+
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen_); }
   int Between(int lo, int hi) { return lo + Pick(hi - lo + 1); }
 
   void Click(int col, int row, int button = kLeftButton) {
+    Note("click " + std::to_string(col) + "," + std::to_string(row) + " button " +
+         std::to_string(button));
     s_.MouseSgr(col, row, button, true);
     s_.MouseSgr(col, row, button, false);
+  }
+
+  // Menu `menu` open and still, by way of the next menu.
+  bool OpenThrough(int menu) {
+    for (int m : {menu % 9 + 1, menu}) {
+      Click(kCaptionCol[m - 1], 49);
+      if (!s_.WaitFor([&] { return MenuOpen(s_, m); }, kKovTimeout) || !Settles(s_)) return false;
+    }
+    return true;
   }
 
   // Until the screen is no longer `from`, or a while has passed.
@@ -117,11 +156,11 @@ class Walker {
       case 0:
       case 1:
       case 2:
-        s_.Key(kKeys[Pick(std::size(kKeys))]);
+        Key(kKeys[Pick(std::size(kKeys))]);
         break;
       case 3:
-        s_.Key(Pick(2) ? "Enter" : "Space");  // opens the entry
-        Leaves(Shown::kMainMenu, 3s);
+        Key(Pick(2) ? "Enter" : "Space");  // opens the entry, however slowly
+        Leaves(Shown::kMainMenu);
         return;
       case 4:
       case 5:
@@ -148,7 +187,7 @@ class Walker {
     static const char* const kKeys[] = {"Up", "Down", "Down", "PgUp", "PgDn", "Home", "End"};
     const int choice = Pick(20);
     if (choice < 9) {
-      s_.Key(kKeys[Pick(std::size(kKeys))]);
+      Key(kKeys[Pick(std::size(kKeys))]);
     } else if (choice < 12) {
       const FrameLabel& label = Pick(2) ? kUpLabel : kDownLabel;
       Click(Between(label.first, label.last), TermRow(s_, label.row));
@@ -167,16 +206,16 @@ class Walker {
   void Close() {
     switch (Pick(6)) {
       case 0:
-        s_.Key("Escape");
+        Key("Escape");
         break;
       case 1:
-        s_.Key("Enter");
+        Key("Enter");
         break;
       case 2:
-        s_.Key("Space");
+        Key("Space");
         break;
       case 3:
-        s_.Key("Ctrl-L");
+        Key("Ctrl-L");
         break;
       case 4:
         Click(Between(kEscLabel.first, kEscLabel.last), TermRow(s_, kEscLabel.row));
@@ -196,7 +235,7 @@ class Walker {
       Leaves(Shown::kArtPrompt, 2s);
       return;
     }
-    s_.Key(kKeys[Pick(std::size(kKeys))]);
+    Key(kKeys[Pick(std::size(kKeys))]);
     Leaves(Shown::kArtPrompt);
   }
 
@@ -207,7 +246,7 @@ class Walker {
   void OnOther() {
     if (s_.WaitFor([&] { return WhatIsShown(s_) != Shown::kOther; }, 2s)) return;
     if (!PictureShown(s_) || !s_.WaitQuiet(300ms, kKovTimeout)) {
-      s_.Send("x");
+      Send("x");
       Leaves(Shown::kOther, 3s);
       return;
     }
@@ -215,7 +254,7 @@ class Walker {
     if (Pick(2)) {
       Click(Between(1, 80), Between(1, 50));
     } else {
-      s_.Send(Pick(2) ? "x" : " ");
+      Send(Pick(2) ? "x" : " ");
     }
     Leaves(Shown::kOther, 3s);
   }
@@ -223,6 +262,8 @@ class Walker {
   Session& s_;
   std::mt19937 gen_;
   std::map<std::string, int> visits_;
+  std::deque<std::string> trail_;
+  Clock::time_point born_ = Clock::now();
 };
 
 TEST(SoakTest, RandomWalkThroughEveryScreen) {
@@ -239,12 +280,14 @@ TEST(SoakTest, RandomWalkThroughEveryScreen) {
     walker.Step();
     if (Clock::now() < next_check) continue;
     next_check += kCheckEvery;
-    ASSERT_TRUE(walker.Settle()) << "an unknown screen\n" << s.Dump();
+    ASSERT_TRUE(walker.Settle()) << "an unknown screen\n" << s.Dump() << walker.Trail();
     const std::optional<long> kb = VmRssKb(s.Pid());
     ASSERT_TRUE(kb.has_value()) << "kov is gone\n" << s.Dump();
     peak_kb = std::max(peak_kb, *kb);
     // On from a screen of each kind in turn, so that the walk sees them all.
-    ASSERT_TRUE(walker.Visit(kTour[checks++ % std::size(kTour)])) << s.Dump();
+    ASSERT_TRUE(walker.Visit(kTour[checks++ % std::size(kTour)]))
+        << s.Dump() << "the walk's last steps:\n"
+        << walker.Trail();
     if (Clock::now() - start < kWarmUp) continue;
     if (!settled_kb) settled_kb = kb;
     if (kMemoryShowsLeaks) {
