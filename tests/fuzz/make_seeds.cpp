@@ -4,7 +4,6 @@
 // few hand-made inputs for what the issue does not show.
 //
 //   make_seeds OUT_DIR ISSUE_SOURCE_DIR KOV1.DAT
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "reader/textoff.h"
+#include "tests/gif_writer.h"
 #include "tools/ansi_compile.h"
 #include "tools/content_text.h"
 #include "tools/kimg.h"
@@ -152,60 +152,20 @@ void DataFileSeeds(const fs::path& dat) {
         ArtHeader(1, 0, 3) + "\xFA\033[2J\033[5;5H\033[1;36m" + std::string(300, '\xDB') + "\xFA");
 }
 
-int PutBytes(GifFileType* gif, const GifByteType* bytes, int n) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), n);
-  return n;
-}
-
-struct GifImage {
-  int screen_w, screen_h;
-  int left, top, w, h;
-  bool interlace;
-  bool local_map;
-  int transparent;  // -1: no graphics control block
-};
-
-std::string MakeGif(const GifImage& g) {
-  std::string out;
-  int err = 0;
-  GifFileType* gif = EGifOpen(&out, PutBytes, &err);
-  if (!gif) return out;
-  GifColorType colours[16];
-  for (int i = 0; i < 16; ++i)
-    colours[i] = {GifByteType(i * 16), GifByteType(255 - i * 8), GifByteType(i * 5)};
-  ColorMapObject* map = GifMakeMapObject(16, colours);
-  EGifSetGifVersion(gif, g.transparent >= 0);
-  bool ok =
-      EGifPutScreenDesc(gif, g.screen_w, g.screen_h, 4, 0, g.local_map ? nullptr : map) == GIF_OK;
-  if (g.transparent >= 0) {
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = g.transparent;
-    GifByteType ext[4];
-    const std::size_t n = EGifGCBToExtension(&gcb, ext);
-    ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK;
-  }
-  ok = ok && EGifPutImageDesc(gif, g.left, g.top, g.w, g.h, g.interlace,
-                              g.local_map ? map : nullptr) == GIF_OK;
-  std::vector<GifPixelType> line(g.w);
-  for (int y = 0; ok && y < g.h; ++y) {
-    for (int x = 0; x < g.w; ++x) line[x] = GifPixelType((x + 3 * y) % 16);
-    ok = EGifPutLine(gif, line.data(), g.w) == GIF_OK;
-  }
-  EGifCloseFile(gif, &err);
-  GifFreeMapObject(map);
-  return ok ? out : std::string();
+std::string MakeGif(const kov::testgif::Layout& g) {
+  return kov::testgif::Write(g, [](int x, int y) { return x + 3 * y; });
 }
 
 void PictureSeeds() {
   const struct {
     const char* name;
-    GifImage image;
+    kov::testgif::Layout image;
   } kPictures[] = {
-      // name         screen   place  size    interlace local transparent
-      {"plain", {4, 3, 0, 0, 4, 3, false, false, -1}},
-      {"interlaced", {9, 11, 0, 0, 9, 11, true, true, -1}},
-      {"transparent", {12, 8, 3, 2, 5, 5, false, false, 6}},
-      {"clipped", {6, 6, 4, 4, 5, 5, false, true, 0}},
+      // name         screen   place  size    interlace local transparent background
+      {"plain", {4, 3, 0, 0, 4, 3, false, false, -1, 0}},
+      {"interlaced", {9, 11, 0, 0, 9, 11, true, true, -1, 0}},
+      {"transparent", {12, 8, 3, 2, 5, 5, false, false, 6, 0}},
+      {"clipped", {6, 6, 4, 4, 5, 5, false, true, 0, 0}},
   };
   for (const auto& p : kPictures) Write("picture", p.name, MakeGif(p.image));
 }

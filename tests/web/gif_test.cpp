@@ -2,7 +2,6 @@
 // giflib: on the pictures, on small pictures of every layout, and
 // on damaged copies of them, both must accept the same files and give the
 // same pixels and palette, and refuse the same files.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "picview/picture.h"
+#include "tests/gif_writer.h"
 #include "web/gif.h"
 
 namespace kov {
@@ -25,49 +25,11 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A picture of the given layout, written by giflib.
-struct Layout {
-  int screen_w, screen_h, left, top, w, h;
-  bool interlace, local_map;
-  int transparent;  // -1: none
-  int background;
-};
+using testgif::Layout;
 
-int PutBytes(GifFileType* gif, const GifByteType* bytes, int n) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), n);
-  return n;
-}
-
+// A picture of the given layout, its pixels a pattern of every colour.
 std::string MakeGif(const Layout& g) {
-  std::string out;
-  int err = 0;
-  GifFileType* gif = EGifOpen(&out, PutBytes, &err);
-  if (!gif) return out;
-  GifColorType colours[16];
-  for (int i = 0; i < 16; ++i) {
-    colours[i] = {GifByteType(i * 16), GifByteType(255 - i * 8), GifByteType(i * 5)};
-  }
-  ColorMapObject* map = GifMakeMapObject(16, colours);
-  EGifSetGifVersion(gif, g.transparent >= 0);
-  bool ok = EGifPutScreenDesc(gif, g.screen_w, g.screen_h, 4, g.background,
-                              g.local_map ? nullptr : map) == GIF_OK;
-  if (g.transparent >= 0) {
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = g.transparent;
-    GifByteType ext[4];
-    const std::size_t n = EGifGCBToExtension(&gcb, ext);
-    ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK;
-  }
-  ok = ok && EGifPutImageDesc(gif, g.left, g.top, g.w, g.h, g.interlace,
-                              g.local_map ? map : nullptr) == GIF_OK;
-  std::vector<GifPixelType> line(std::size_t(g.w));
-  for (int y = 0; ok && y < g.h; ++y) {
-    for (int x = 0; x < g.w; ++x) line[std::size_t(x)] = GifPixelType((x * x + 3 * y) % 16);
-    ok = EGifPutLine(gif, line.data(), g.w) == GIF_OK;
-  }
-  EGifCloseFile(gif, &err);
-  GifFreeMapObject(map);
-  return ok ? out : std::string();
+  return testgif::Write(g, [](int x, int y) { return x * x + 3 * y; });
 }
 
 class GifTest : public ::testing::Test {
