@@ -5,6 +5,12 @@
 
 namespace kov {
 
+ScreenCells BlankCells() {
+  ScreenCells a;
+  a.fill(kBlankCell);
+  return a;
+}
+
 // The first row cell by cell, the others copied from it (a clear of the
 // whole screen is frequent in art and costs no more than a few copies).
 void TextScreen::Fill(const Window& r, std::uint8_t fill_attr) {

@@ -34,9 +34,15 @@ struct Window {
   bool operator==(const Window&) const = default;
 };
 
+using ScreenCells = std::array<std::uint16_t, kScreenCols * kMaxRows>;
+
+// Every cell a space in colour 7. (Out of line: inlined, the 4,000 stores
+// of a blank screen cost the compiler seconds wherever a screen is made.)
+ScreenCells BlankCells();
+
 struct TextScreen {
   int rows = 25;  // 25 (mode 3) or 50 (mode 64)
-  std::array<std::uint16_t, kScreenCols* kMaxRows> cells = Blank();
+  ScreenCells cells = BlankCells();
   int cursor_col = 1;    // absolute, 1-based
   int cursor_row = 1;    // absolute, 1-based
   int cursor_shape = 2;  // _setcursortype: 0 hidden, 1 solid, 2 normal
@@ -66,13 +72,6 @@ struct TextScreen {
   void KeepRow(int row);
   // Whether the kept row still holds what it held when it was marked.
   bool KeptRowStands() const;
-
- private:
-  static constexpr std::array<std::uint16_t, kScreenCols * kMaxRows> Blank() {
-    std::array<std::uint16_t, kScreenCols * kMaxRows> a{};
-    a.fill(kBlankCell);
-    return a;
-  }
 };
 
 }  // namespace kov
