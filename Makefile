@@ -102,7 +102,7 @@ test-normal:
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|soak)$$'
 
 test-san:
-	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|soak|build|deb)$$'
+	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|cost|soak|build|deb)$$'
 
 test-soak:
 	cd $(SAN) && ctest --output-on-failure -L '^soak$$'

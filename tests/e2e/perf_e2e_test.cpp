@@ -167,6 +167,11 @@ class PerfE2e : public testing::Test {
   std::optional<Session> session_;
 };
 
+// Costs that the machine's load does not change (bytes, wakeups, memory,
+// the CPU of an idle reader): these run beside the other suites, the
+// timed ones of PerfE2e alone.
+class CostE2e : public PerfE2e {};
+
 // The cell of the first letter of `title`, or none.
 std::optional<Pos> Find(const Session& s, std::string_view title) {
   for (int row = 1; row <= s.Rows(); ++row) {
@@ -180,7 +185,7 @@ std::optional<Pos> Find(const Session& s, std::string_view title) {
   return std::nullopt;
 }
 
-TEST_F(PerfE2e, ChangeOfEntrySendsAtMost200Bytes) {
+TEST_F(CostE2e, ChangeOfEntrySendsAtMost200Bytes) {
   Session& s = Start();
   ToMainMenu(s);
   // The second title turns from the plain to the current colours.
@@ -229,7 +234,7 @@ std::optional<std::size_t> LessScrollBytes(const IssueDir& dir) {
   return bytes;
 }
 
-TEST_F(PerfE2e, LineScrollSendsAtMost160BytesBesideLess) {
+TEST_F(CostE2e, LineScrollSendsAtMost160BytesBesideLess) {
   Session& s = Start();
   ToMainMenu(s);
   ToArticle(s);
@@ -245,13 +250,13 @@ TEST_F(PerfE2e, LineScrollSendsAtMost160BytesBesideLess) {
   }
 }
 
-TEST_F(PerfE2e, IdleAtTheMainMenuSendsNothing) {
+TEST_F(CostE2e, IdleAtTheMainMenuSendsNothing) {
   Session& s = Start();
   ToMainMenu(s);
   Idle(s, "main menu");
 }
 
-TEST_F(PerfE2e, IdleInTheViewerSendsNothing) {
+TEST_F(CostE2e, IdleInTheViewerSendsNothing) {
   Session& s = Start();
   ToMainMenu(s);
   ToArticle(s);
@@ -302,7 +307,7 @@ TEST_F(PerfE2e, FirstFrameComesQuickly) {
 
 // Through an art page and an article to the closing screen, where the
 // peak resident memory of the whole run is read.
-TEST_F(PerfE2e, PeakMemoryStaysUnder8MB) {
+TEST_F(CostE2e, PeakMemoryStaysUnder8MB) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory is counted too";
   Session& s = Start();
   ToMainMenu(s);
@@ -550,28 +555,31 @@ std::vector<std::size_t> LessSteps(const IssueDir& dir, const std::vector<std::s
   return steps;
 }
 
-// Every text entry of the issue in menu order: (menu, entry number).
-std::vector<std::pair<int, int>> TextEntries() {
-  std::vector<std::pair<int, int>> entries{{2, 5}};
-  for (int n = 6; n <= 47; ++n) entries.emplace_back(3 + (n - 6) / 6, n);
+// The text entries of main menu `menu`, in menu order.
+std::vector<int> TextEntries(int menu) {
+  if (menu == 2) return {5};
+  std::vector<int> entries;
+  for (int n = 6 + (menu - 3) * 6; n < 12 + (menu - 3) * 6; ++n) entries.push_back(n);
   return entries;
 }
 
-TEST_F(PerfE2e, ScrollingEveryArticleSendsNoMoreThanLess) {
+// Every article of one menu a line at a time to its end, in kov and in
+// less: no more bytes in total, nor per step (median). One menu a test,
+// so that the menus run side by side.
+class ScrollCostE2e : public CostE2e, public testing::WithParamInterface<int> {};
+
+TEST_P(ScrollCostE2e, EveryArticleSendsNoMoreThanLess) {
   if (!Installed("less")) GTEST_SKIP() << "less is not installed";
+  const int menu = GetParam();
   Session& s = Start();
   ToMainMenu(s);
+  Presses(s, "Right", menu - 1);
   std::vector<double> ours, theirs;
   std::size_t our_total = 0, their_total = 0;
-  int menu = 1;
-  for (const auto& [m, entry] : TextEntries()) {
-    if (m != menu) {
-      Presses(s, "Right", m - menu);
-      menu = m;
-      if (m == 2) Presses(s, "Down", 1);
-    } else {
-      Presses(s, "Down", 1);
-    }
+  bool first = true;
+  for (int entry : TextEntries(menu)) {
+    if (menu == 2 || !first) Presses(s, "Down", 1);
+    first = false;
     s.Key("Enter");
     ASSERT_TRUE(s.WaitFor([&] { return RowHas(s, TermRow(s, 3), "Read:"); }, kLong)) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(milliseconds(200)));
@@ -590,7 +598,8 @@ TEST_F(PerfE2e, ScrollingEveryArticleSendsNoMoreThanLess) {
     }
   }
   ASSERT_EQ(ours.size(), theirs.size());
-  Figure("one-line scrolls over every article", std::to_string(ours.size()));
+  if (ours.empty()) return;  // no article of this menu needs scrolling
+  Figure("one-line scrolls over the menu's articles", std::to_string(ours.size()));
   Figure("bytes in total, kov beside less",
          std::to_string(our_total) + " beside " + std::to_string(their_total));
   Figure("bytes per step (median), kov beside less",
@@ -598,6 +607,11 @@ TEST_F(PerfE2e, ScrollingEveryArticleSendsNoMoreThanLess) {
   EXPECT_LE(our_total, their_total);
   EXPECT_LE(Median(ours), Median(theirs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Menus, ScrollCostE2e, testing::Range(2, 10),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Menu" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace kov::e2e

@@ -44,9 +44,23 @@ export function title(entry) {
   return t;
 }
 
+// With KOV_PAGE_TEST=N only the Nth test of the file (from 1, in the
+// file's order) is defined, so that the build can run each as its own
+// entry, side by side with the others.
+const kOnlyTest = Number(process.env.KOV_PAGE_TEST ?? 0);
+let testsDefined = 0;
+process.on('exit', () => {
+  if (testsDefined < kOnlyTest) {
+    console.error(`KOV_PAGE_TEST=${kOnlyTest}, but the file defines ${testsDefined} tests`);
+    process.exitCode = 1;
+  }
+});
+
 // A test of the page: `body` gets a Kov for a page already at the opening
 // question (unless `opening: false`).
 export function pageTest(name, body, { opening = true, timeout = 60000 } = {}) {
+  testsDefined += 1;
+  if (kOnlyTest && testsDefined !== kOnlyTest) return;
   test(name, { timeout }, async () => {
     const kov = await Kov.launch();
     try {
