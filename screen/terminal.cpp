@@ -23,7 +23,6 @@ namespace kov {
 
 namespace {
 
-constexpr Duration kForever = Duration::max();
 // Reads of 4 KB in one gathering of input: more than any person types or
 // moves the mouse, while a flood waits in the terminal's buffer, not ours.
 constexpr int kMaxReadsPerGather = 16;
@@ -142,63 +141,8 @@ void TerminalBackend::QuerySize() {
   }
 }
 
-void TerminalBackend::Repaint() {
-  renderer_.Invalidate();
-  frames_.Want();
-}
-
 Duration TerminalBackend::Now() {
   return std::chrono::steady_clock::now() - start_;
-}
-
-// Each wait first offers a frame: the program may have drawn since its
-// last wait. The idle wait of a poll does not: its poll has just done so.
-void TerminalBackend::WaitUntil(Duration until) {
-  frames_.Want();
-  Run(until, false, false);
-}
-
-// The pace of standard output: a frame at the start of each wait (the
-// piece just written), then sleep until the wait's end or a key.
-void TerminalBackend::WaitUntilInput(Duration until) {
-  frames_.Want();
-  Run(until, true, false, true);
-}
-
-// A program spinning on input blocks until input comes, waking only for
-// the timers (a frame still to send, the blink, the Escape timeout), so an
-// idle reader costs nothing.
-void TerminalBackend::Poll(bool idle) {
-  frames_.Want();
-  Run(Now(), false, false);
-  if (idle_polls_.MayBlock(idle, delivered_)) Run(kForever, true, false);
-  idle_polls_.Ended(delivered_);
-}
-
-void TerminalBackend::WaitForInput() {
-  frames_.Want();
-  Run(kForever, true, true);
-}
-
-// The one loop every wait runs: frames when due, input as it comes, until
-// `until` or, with `until_event`, the first event delivered.
-void TerminalBackend::Run(Duration until, bool until_event, bool waiting, bool paced) {
-  const long before = delivered_;
-  for (bool first = true;; first = false) {
-    HandleSignalFlags();
-    const Duration now = Now();
-    if (frames_.Due(now, renderer_.HasBlink(), paced && first)) Present(now, waiting);
-    if (until_event && delivered_ != before) return;
-    Gather(now >= until ? Duration{0} : std::min(until, NextWake(now, paced)) - now);
-    if (Now() >= until) return;
-  }
-}
-
-// The next timer: a frame still to draw, a blink change, the Escape timeout.
-Duration TerminalBackend::NextWake(Duration now, bool paced) const {
-  Duration wake = frames_.NextDue(now, renderer_.HasBlink(), paced);
-  if (auto deadline = decoder_.Deadline()) wake = std::min(wake, *deadline);
-  return std::max(wake, now);
 }
 
 void TerminalBackend::Present(Duration now, bool waiting) {
@@ -231,33 +175,7 @@ void TerminalBackend::Gather(Duration timeout) {
   // The terminal is gone: nothing more can come or be shown.
   if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) HangUp();
   if (ready < 0 && errno != EINTR) HangUp();
-  auto late = decoder_.Expire(Now());
-  events.insert(events.end(), late.begin(), late.end());
-  for (const InputEvent& e : events) Deliver(e);
-}
-
-void TerminalBackend::Deliver(const InputEvent& e) {
-  switch (e.kind) {
-    case InputEvent::Kind::kKey:
-      if (e.extended) DeliverKey(0);
-      DeliverKey(e.code);
-      break;
-    case InputEvent::Kind::kMouse:
-      if (!mouse_) return;
-      DeliverPointer(e);
-      break;
-    case InputEvent::Kind::kWheel:
-      if (!mouse_) return;
-      DeliverPointer(e);
-      DeliverWheel(e.notches);
-      break;
-    case InputEvent::Kind::kReport:
-      return;  // an answer nobody here asked for
-    case InputEvent::Kind::kFocusLost:
-      DeliverFocusLost();
-      break;
-  }
-  ++delivered_;
+  DeliverAll(std::move(events));
 }
 
 // A mouse report through the view of the last frame: the cell under the
@@ -280,7 +198,7 @@ void TerminalBackend::DeliverPointer(const InputEvent& e) {
 }
 
 // What the handlers only flagged: a new size, a return from Ctrl-Z.
-void TerminalBackend::HandleSignalFlags() {
+void TerminalBackend::BeforeTurn() {
   if (g_signal.resumed) {
     g_signal.resumed = 0;
     EnterMode();

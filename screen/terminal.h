@@ -14,15 +14,13 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/backend.h"
-#include "screen/frame_clock.h"
-#include "screen/input_decoder.h"
+#include "screen/loop_backend.h"
 #include "screen/renderer.h"
 #include "screen/viewport.h"
 
 namespace kov {
 
-class TerminalBackend : public Backend {
+class TerminalBackend : public LoopBackend {
  public:
   TerminalBackend();
   ~TerminalBackend() override;
@@ -40,10 +38,6 @@ class TerminalBackend : public Backend {
   void Finish();
 
   Duration Now() override;
-  void WaitUntil(Duration until) override;
-  void WaitUntilInput(Duration until) override;
-  void Poll(bool idle) override;
-  void WaitForInput() override;
   // Always: any terminal kov runs on may report a mouse.
   bool MousePresent() override { return mouse_; }
   int Spawn(const char* path, const char* const argv[]) override;
@@ -51,16 +45,12 @@ class TerminalBackend : public Backend {
   // RLIMIT_AS and RLIMIT_DATA less what is in use), clamped to 32 bits.
   // Near: the same, at most 65535, as a 64 KB data segment would allow.
   std::uint32_t FreeMemory(bool far_heap) override;
-  void Repaint() override;
 
  private:
-  void Run(Duration until, bool until_event, bool waiting, bool paced = false);
-  Duration NextWake(Duration now, bool paced) const;
-  void Present(Duration now, bool waiting);
-  void Gather(Duration timeout);
-  void Deliver(const InputEvent& e);
-  void DeliverPointer(const InputEvent& e);
-  void HandleSignalFlags();
+  void BeforeTurn() override;
+  void Present(Duration now, bool waiting) override;
+  void Gather(Duration timeout) override;
+  void DeliverPointer(const InputEvent& e) override;
   void QuerySize();
   void EnterMode();
   void LeaveMode();
@@ -79,17 +69,12 @@ class TerminalBackend : public Backend {
   sigset_t wait_mask_{};
   ColorMode color_mode_ = ColorMode::kTrueColor;
   Glyphs glyphs_ = Glyphs::kUtf8;
-  Renderer renderer_;
-  InputDecoder decoder_;
   Viewport viewport_;
   RenderView view_;           // where the last frame went: mouse reports map through it
   int reported_buttons_ = 0;  // the buttons of the last mouse report
   int ignored_buttons_ = 0;   // pressed beside the screen, not yet released
   int rows_ = 24, cols_ = 80;
   bool size_seen_ = false;  // the terminal has reported a size
-  FrameClock frames_;
-  long delivered_ = 0;  // input events delivered so far
-  IdlePolls idle_polls_;
 };
 
 }  // namespace kov

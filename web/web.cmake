@@ -89,6 +89,7 @@ endfunction()
 # The web program and the page, once every folder is read.
 function(kov_web_rules)
   kov_web_objects(web_objects
+    ${CMAKE_SOURCE_DIR}/screen/loop_backend.cpp
     ${CMAKE_SOURCE_DIR}/screen/renderer.cpp
     ${CMAKE_SOURCE_DIR}/screen/input_decoder.cpp
     ${CMAKE_SOURCE_DIR}/picview/options.cpp

@@ -50,7 +50,6 @@ namespace {
 // A program that polls without waiting still lets the browser have the
 // thread this often, so that the page draws and takes input.
 constexpr Duration kYieldEvery = std::chrono::milliseconds(8);
-constexpr Duration kForever = Duration::max();
 // Waits longer than this wait for input alone.
 constexpr Duration kLongWait = std::chrono::hours(1);
 
@@ -69,7 +68,7 @@ void WebBackend::Start() {
 void WebBackend::Finish() {
   if (CurrentBackend() != this) return;
   frames_.Want();
-  Present(Now());
+  Present(Now(), false);
   SetBackend(nullptr);
 }
 
@@ -78,53 +77,7 @@ Duration WebBackend::Now() {
   return Duration(static_cast<Duration::rep>(ms * 1e6));
 }
 
-// Each wait first offers a frame: the program may have drawn since its
-// last wait. The idle wait of a poll does not: its poll has just done so.
-void WebBackend::WaitUntil(Duration until) {
-  frames_.Want();
-  Run(until, false);
-}
-
-void WebBackend::WaitUntilInput(Duration until) {
-  frames_.Want();
-  Run(until, true);
-}
-
-// A program spinning on input gives the thread back to the browser until
-// input comes, waking only for the timers, so an idle page costs nothing.
-void WebBackend::Poll(bool idle) {
-  frames_.Want();
-  Run(Now(), false);
-  if (idle_polls_.MayBlock(idle, delivered_)) Run(kForever, true);
-  idle_polls_.Ended(delivered_);
-}
-
-void WebBackend::WaitForInput() {
-  frames_.Want();
-  Run(kForever, true);
-}
-
-// The one loop every wait runs: frames when due, input as it comes, until
-// `until` or, with `until_event`, the first event delivered.
-void WebBackend::Run(Duration until, bool until_event) {
-  const long before = delivered_;
-  for (;;) {
-    const Duration now = Now();
-    if (frames_.Due(now, renderer_.HasBlink())) Present(now);
-    if (until_event && delivered_ != before) return;
-    Gather(now >= until ? Duration{0} : std::min(until, NextWake(now)) - now);
-    if (Now() >= until) return;
-  }
-}
-
-// The next timer: a frame still to draw, a blink change, the Escape timeout.
-Duration WebBackend::NextWake(Duration now) const {
-  Duration wake = frames_.NextDue(now, renderer_.HasBlink());
-  if (auto deadline = decoder_.Deadline()) wake = std::min(wake, *deadline);
-  return std::max(wake, now);
-}
-
-void WebBackend::Present(Duration now) {
+void WebBackend::Present(Duration now, bool) {
   const TextScreen& s = Screen();
   if (s.rows != page_rows_) {
     kov_page_mode(s.rows);
@@ -157,38 +110,12 @@ void WebBackend::Gather(Duration timeout) {
       events.insert(events.end(), late.begin(), late.end());
     }
   }
-  auto late = decoder_.Expire(Now());
-  events.insert(events.end(), late.begin(), late.end());
-  for (const InputEvent& e : events) Deliver(e);
-}
-
-void WebBackend::Deliver(const InputEvent& e) {
-  switch (e.kind) {
-    case InputEvent::Kind::kKey:
-      if (e.extended) DeliverKey(0);
-      DeliverKey(e.code);
-      break;
-    case InputEvent::Kind::kMouse:
-    case InputEvent::Kind::kWheel: {
-      const int col = std::clamp(e.col, 1, kScreenCols);
-      const int row = std::clamp(e.row, 1, Screen().rows);
-      DeliverMouse(8 * (col - 1), 8 * (row - 1), e.buttons);
-      if (e.kind == InputEvent::Kind::kWheel) DeliverWheel(e.notches);
-      frames_.Want();  // the pointer moves
-      break;
-    }
-    case InputEvent::Kind::kReport:
-      return;  // an answer nobody here asked for
-    case InputEvent::Kind::kFocusLost:
-      DeliverFocusLost();
-      break;
-  }
-  ++delivered_;
+  DeliverAll(std::move(events));
 }
 
 int WebBackend::Spawn(const char* path, const char* const argv[]) {
   frames_.Want();
-  Present(Now());
+  Present(Now(), false);
   auto show = [this](const picview::Picture& picture, const picview::ViewerOptions& options) {
     const std::vector<std::uint8_t> rgb = picview::ComposeScreen(picture, options.mode);
     std::vector<unsigned char> rgba(rgb.size() / 3 * 4, 255);
@@ -203,11 +130,6 @@ int WebBackend::Spawn(const char* path, const char* const argv[]) {
   };
   auto message = [](const std::string& line) { kov_page_message(line.c_str()); };
   return LaunchViewer(path, argv, show, message);
-}
-
-void WebBackend::Repaint() {
-  renderer_.Invalidate();
-  frames_.Want();
 }
 
 std::uint32_t WebBackend::FreeMemory(bool far_heap) {

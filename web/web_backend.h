@@ -10,14 +10,11 @@
 
 #include <cstdint>
 
-#include "screen/backend.h"
-#include "screen/frame_clock.h"
-#include "screen/input_decoder.h"
-#include "screen/renderer.h"
+#include "screen/loop_backend.h"
 
 namespace kov {
 
-class WebBackend : public Backend {
+class WebBackend : public LoopBackend {
  public:
   // Sets the page's terminal up (autowrap off, mouse and focus reports on)
   // and installs this object as the console's backend.
@@ -26,34 +23,20 @@ class WebBackend : public Backend {
   void Finish();
 
   Duration Now() override;
-  void WaitUntil(Duration until) override;
-  void WaitUntilInput(Duration until) override;
-  void Poll(bool idle) override;
-  void WaitForInput() override;
   bool MousePresent() override { return true; }
   // Only the picture viewer starts: the page shows the picture itself.
   int Spawn(const char* path, const char* const argv[]) override;
   // The wasm heap: what may still be allocated, clamped to 32 bits (far)
   // or to 65535 (near, as a 64 KB data segment would allow).
   std::uint32_t FreeMemory(bool far_heap) override;
-  // The next frame is drawn whole (Ctrl-L).
-  void Repaint() override;
 
  private:
-  void Run(Duration until, bool until_event);
-  Duration NextWake(Duration now) const;
-  void Present(Duration now);
-  void Gather(Duration timeout);
-  void Deliver(const InputEvent& e);
+  void Present(Duration now, bool waiting) override;
+  void Gather(Duration timeout) override;
 
   double start_ms_ = 0;
-  Renderer renderer_{ColorMode::kTrueColor};
-  InputDecoder decoder_;
   int page_rows_ = 0;  // the rows of the page's terminal
-  FrameClock frames_;
   Duration last_yield_{0};
-  long delivered_ = 0;  // input events delivered so far
-  IdlePolls idle_polls_;
 };
 
 }  // namespace kov
