@@ -8,6 +8,9 @@ BUILD := build
 SAN   := build-san
 FUZZ  := build-fuzz
 JOBS  ?= $(shell nproc)
+# Most tests wait on a terminal or a browser, not on the CPU: on a small
+# machine more of them run at once than there are cores.
+TEST_JOBS ?= $(shell n=$(JOBS); echo $$(( n < 6 ? 6 : n )))
 SETUP := sh tools/setup-deps.sh
 
 # A tree is configured once; later runs only build it. The normal tree
@@ -17,6 +20,7 @@ NEW_TREE = cmake -S . -G Ninja
 CONFIGURE_BUILD = test -f $(BUILD)/CMakeCache.txt || $(NEW_TREE) -B $(BUILD) \
 	-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_TESTS=$(1)
 CONFIGURE_SAN = test -f $(SAN)/CMakeCache.txt || $(NEW_TREE) -B $(SAN) \
+	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON
 CONFIGURE_FUZZ = test -f $(FUZZ)/CMakeCache.txt || $(NEW_TREE) -B $(FUZZ) \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOV_FUZZ=ON
@@ -70,12 +74,15 @@ configure-test: configure-normal
 	@$(CONFIGURE_SAN)
 	@$(CONFIGURE_FUZZ)
 
-# The three trees are built side by side. Then the sanitizer tree's soak
-# walk (where it finds the most) runs beside the rest: first the perf
-# suite, which times and counts and so runs only in the optimised tree and
+# The three trees are built side by side: the normal one with gcc, the
+# sanitizer one with clang (so both compilers see all the code, warnings
+# as errors), the fuzzing one only its fuzz targets. Then the sanitizer
+# tree's soak walk (where it finds the most) runs beside the rest: first
+# the timed tests (label perf), which run only in the optimised tree and
 # with nothing else but the walk, then the other tests of all three trees
-# side by side (the build checks and the package once, in the normal
-# tree). `make test` fails too when it leaves the work tree changed.
+# side by side (the build checks, the costs that load does not change and
+# the package once, in the normal tree). `make test` fails too when it
+# leaves the work tree changed.
 test: configure-test
 	@git status --porcelain 2>/dev/null > $(BUILD)/status-before || true
 	@$(MAKE) --no-print-directory -j3 --output-sync=target build-normal build-san build-fuzz
@@ -92,17 +99,17 @@ build-san:
 	cmake --build $(SAN) -j$(JOBS)
 
 build-fuzz:
-	cmake --build $(FUZZ) -j$(JOBS)
+	cmake --build $(FUZZ) -j$(JOBS) --target kov_fuzzers
 
 test-timed-then-rest:
 	@$(MAKE) --no-print-directory test-perf
 	@$(MAKE) --no-print-directory test-normal test-san test-fuzz
 
 test-normal:
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|soak)$$'
+	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS) -LE '^(perf|soak)$$'
 
 test-san:
-	cd $(SAN) && ctest --output-on-failure -j$(JOBS) -LE '^(perf|cost|soak|build|deb)$$'
+	cd $(SAN) && ctest --output-on-failure -j$(TEST_JOBS) -LE '^(perf|cost|soak|build|deb)$$'
 
 test-soak:
 	cd $(SAN) && ctest --output-on-failure -L '^soak$$'
@@ -116,7 +123,7 @@ test-perf:
 # Each fuzz target for minutes (KOV_FUZZ_LONG_SECONDS), in the clang tree.
 fuzz: deps-test
 	@$(CONFIGURE_FUZZ)
-	cmake --build $(FUZZ) -j$(JOBS)
+	cmake --build $(FUZZ) -j$(JOBS) --target kov_fuzzers
 	cd $(FUZZ) && ctest -C Long --output-on-failure -j$(JOBS) -L fuzz-long
 
 # Repeated and interleaved, so that kov and libvterm see the same load.
