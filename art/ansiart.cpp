@@ -102,10 +102,12 @@ int ShowAscii() {
   LowRes();
   HideMouse();
   if (!SeekEntry(article)) return NotFound();
+  // A byte at a time, as a page plays; standard output's locking is left
+  // to this one-threaded program, so the unlocked form is the plain store.
   unsigned char ch;
   do {
     ch = NextEntryByte();
-    if (ch != kSeparator && ch != kEntryEnd) std::fputc(ch, stdout);
+    if (ch != kSeparator && ch != kEntryEnd) putc_unlocked(ch, stdout);
   } while (!kbhit() && ch != kSeparator && ch != kEntryEnd);
   // The page's last bytes and the colour reset go out at their pace before
   // the keys that came meanwhile are dropped, so that no key pressed while

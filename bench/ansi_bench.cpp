@@ -70,7 +70,7 @@ std::function<void()> ProgramPathPass(const NamedStream& s) {
   return [&s] {
     ResetConsole();
     for (char ch : s.bytes) {
-      std::fputc(static_cast<unsigned char>(ch), stdout);
+      putc_unlocked(static_cast<unsigned char>(ch), stdout);
       if (kbhit()) break;
     }
     std::fflush(stdout);

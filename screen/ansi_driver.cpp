@@ -93,8 +93,18 @@ void AnsiDriver::WriteMany(TextScreen& screen, std::string_view bytes) {
         }
       }
     }
-    if (const AnsiEvent* e = parser_.Feed(static_cast<std::uint8_t>(*p++))) Apply(screen, *e);
+    Feed(screen, static_cast<std::uint8_t>(*p++));
   }
+}
+
+// One byte through the byte parser; in text mode a line feed goes as the
+// two bytes CR LF, so that it acts as they would in every parser state.
+void AnsiDriver::Feed(TextScreen& s, std::uint8_t b) {
+  if (b == 0x0A && crlf_) {
+    ++line_feeds_;
+    if (const AnsiEvent* e = parser_.Feed(0x0D)) Apply(s, *e);
+  }
+  if (const AnsiEvent* e = parser_.Feed(b)) Apply(s, *e);
 }
 
 // Whether bytes from an ESC to the end of the write are a CSI sequence

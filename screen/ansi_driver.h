@@ -39,6 +39,17 @@ class AnsiDriver {
     WriteMany(screen, bytes);
   }
 
+  // Text-mode output: as Write, with each line feed taken as CR LF (as a
+  // C library's text stream hands it on). Returns the bytes as they reach
+  // the console, each line feed counted twice.
+  std::size_t WriteText(TextScreen& screen, std::string_view bytes) {
+    crlf_ = true;
+    line_feeds_ = 0;
+    Write(screen, bytes);
+    crlf_ = false;
+    return bytes.size() + line_feeds_;
+  }
+
   // The driver's current colour (SGR state as a VGA attribute).
   std::uint8_t attr() const { return attr_; }
   bool wrap() const { return wrap_; }
@@ -54,6 +65,7 @@ class AnsiDriver {
   static bool MayGoOn(const char* p, const char* end);
   const char* Hold(TextScreen& s, const char* p, const char* end);
   void Release(TextScreen& s);
+  void Feed(TextScreen& s, std::uint8_t b);
   void UpdateAttr();
   void Glyph(TextScreen& s, std::uint8_t ch, std::uint8_t a);
   void Control(TextScreen& s, std::uint8_t ch);
@@ -74,6 +86,10 @@ class AnsiDriver {
   int held_n_ = 0;
   int saved_col_ = 1;
   int saved_row_ = 1;
+  // WriteText: line feeds are fed as CR LF, and counted. Every line feed
+  // reaches the byte parser, since the fast paths stop at control bytes.
+  bool crlf_ = false;
+  std::size_t line_feeds_ = 0;
 };
 
 }  // namespace kov

@@ -24,7 +24,7 @@ void textbackground(int color);
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void _setcursortype(int type);  // 0 hidden, 1 solid, 2 normal
 int getch();
-int kbhit();
+inline int kbhit();
 void delay(unsigned milliseconds);
 
 // Video memory: the visible screen, 80 cells a row, row-major from the
@@ -90,4 +90,27 @@ void PollInput();
 // 38,400-baud console driver draws.
 inline constexpr int kStdoutBytesPerSecond = 4800;
 
+// kbhit while a program streams standard output a byte at a time with a
+// check after each: as long as the gathered piece grew since the check
+// before, and no key waits, a check only counts down here (the piece's
+// pace wait gathers input) and the rest is out of line.
+struct StreamingChecks {
+  char* const* write_at;  // standard output's write pointer, where it is read
+  const char* seen;       // its value at the last check
+  std::size_t left;       // checks that may still pass without a poll
+};
+extern StreamingChecks g_streaming_checks;
+int KbhitPoll();
+
 }  // namespace kov
+
+inline int kbhit() {
+  kov::StreamingChecks& s = kov::g_streaming_checks;
+  const char* const at = *s.write_at;
+  if (s.left > 0 && at > s.seen) {
+    s.seen = at;
+    --s.left;
+    return 0;
+  }
+  return kov::KbhitPoll();
+}

@@ -103,10 +103,6 @@ struct Console {
   std::array<std::uint16_t, kScreenCols * kMaxRows> cells_at_poll{};
   bool cells_kept = false;
   int unchanged_polls = 0;  // polls in a row that found nothing changed
-  // Key checks skipped while a piece of standard output is gathered, and
-  // the bytes it held at the last check.
-  std::size_t unpolled_checks = 0;
-  std::size_t pending_at_check = 0;
 };
 
 // A plain global: it is reached once or twice a byte of standard output,
@@ -120,11 +116,12 @@ Console& C() {
 NullBackend g_null_backend;
 Backend* g_backend = &g_null_backend;
 
+// Where kbhit reads standard output's write pointer while none is
+// gathered here: it never moves, so no check passes without a poll.
+char* const g_no_stdout = nullptr;
+
 #ifdef __EMSCRIPTEN__
 // The web edition's standard output is never gathered here.
-std::size_t StdoutPendingBytes() {
-  return 0;
-}
 void SyncStdout() {}
 #else
 FILE* g_real_stdout = nullptr;
@@ -200,18 +197,7 @@ bool ScreenChangedSincePoll() {
 void WritePiece(std::string_view text) {
   Console& c = C();
   // Text-mode output: a line feed reaches the console as CR LF.
-  std::size_t sent = text.size();
-  if (text.find('\n') == std::string_view::npos) {
-    c.ansi.Write(c.screen, text);
-  } else {
-    char crlf[2 * kStdoutChunk];
-    sent = 0;
-    for (char ch : text) {
-      if (ch == '\n') crlf[sent++] = '\r';
-      crlf[sent++] = ch;
-    }
-    c.ansi.Write(c.screen, std::string_view(crlf, sent));
-  }
+  const std::size_t sent = c.ansi.WriteText(c.screen, text);
   ++c.output_serial;
   const Duration now = g_backend->Now();
   c.pace_until = std::max(c.pace_until, now) + kPacePerByte * static_cast<long>(sent);
@@ -250,6 +236,7 @@ namespace {
 
 void Enqueue(const Key& k) {
   Console& c = C();
+  g_streaming_checks.left = 0;  // the next check looks
   if (c.keys.size() >= kMaxPendingKeys) return;
   // The newest key waits unread unless it is the front one, half read.
   const bool unread = !c.keys.empty() && !(c.keys.size() == 1 && c.scan_next);
@@ -333,6 +320,7 @@ void AttachStdout() {
   static char buffer[kStdoutChunk];
   setvbuf(g_console_stdout, buffer, _IOFBF, sizeof buffer);
   __fsetlocking(g_console_stdout, FSETLOCKING_BYCALLER);  // one thread: no lock per byte
+  g_streaming_checks.write_at = &g_console_stdout->_IO_write_ptr;
   g_real_stdout = stdout;
   stdout = g_console_stdout;
 }
@@ -340,6 +328,7 @@ void AttachStdout() {
 void DetachStdout() {
   if (!g_console_stdout) return;
   stdout = g_real_stdout;
+  g_streaming_checks = {&g_no_stdout, nullptr, 0};
   fclose(g_console_stdout);
   g_console_stdout = nullptr;
 }
@@ -347,6 +336,8 @@ void DetachStdout() {
 
 void ResetConsole() {
   C() = Console{};
+  g_streaming_checks.left = 0;
+  g_streaming_checks.seen = nullptr;
 }
 
 }  // namespace kov
@@ -444,20 +435,22 @@ void _setcursortype(int type) {
 // A program that writes a byte and checks the keyboard, over and over, is
 // streaming: while a piece of standard output is being gathered (it grew
 // since the last check), its checks wait for the piece, whose pace wait
-// gathers input, or for as many checks as a piece holds bytes. A check
-// with nothing written since the one before (the end of the stream, the
-// keys drained after it) always looks.
-int kbhit() {
+// gathers input, or for as many checks as a piece holds bytes; kbhit
+// counts those down inline (conio.h). A check with nothing written since
+// the one before (the end of the stream, the keys drained after it)
+// always looks.
+kov::StreamingChecks kov::g_streaming_checks = {&kov::g_no_stdout, nullptr, 0};
+
+int kov::KbhitPoll() {
   kov::Console& c = C();
   if (!c.keys.empty()) return 1;
-  const std::size_t pending = kov::StdoutPendingBytes();
-  const bool streaming = pending > c.pending_at_check;
-  c.pending_at_check = pending;
-  if (streaming && ++c.unpolled_checks < kov::kStdoutChunk) return 0;
-  c.unpolled_checks = 0;
+  kov::StreamingChecks& s = g_streaming_checks;
   const std::uint64_t reports = c.mouse_reports;
   kov::PollInput();
-  c.pending_at_check = kov::StdoutPendingBytes();  // none: the poll handed them on
+  // None is gathered now: the poll handed it on. Checks as many as a piece
+  // holds bytes, less this one, may pass while it grows.
+  s.seen = *s.write_at;
+  s.left = c.keys.empty() ? kov::kStdoutChunk - 1 : 0;
   // Keys that came with a mouse report show at the next kbhit, after the
   // program's next reading of the mouse.
   if (c.mouse_reports != reports) return 0;

@@ -4,10 +4,12 @@
 // the driver states must agree. After every byte the cursor is on screen, and
 // nothing the console owns (mode, window, colours, cursor shape) or the rows
 // below the visible screen has changed, also when the mode changes between
-// the two parts.
+// the two parts. Text mode (a line feed as CR LF) must act as the bytes
+// with CR put before each LF.
 //
 // Input: start column, start row, split point (2 bytes), then the bytes.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "screen/ansi_driver.h"
@@ -82,6 +84,17 @@ void Check(int rows, std::uint8_t col, std::uint8_t row, std::size_t split,
     CheckConsoleState(bytewise.screen, start);
   }
   KOV_FUZZ_CHECK(Same(bytewise, whole));
+
+  // Text mode, in two writes, against the bytes with CR put before each LF.
+  std::string crlf;
+  for (char ch : bytes) crlf += ch == '\n' ? std::string_view("\r\n") : std::string_view(&ch, 1);
+  Run expanded{start, {}};
+  expanded.driver.Write(expanded.screen, crlf);
+  Run text{start, {}};
+  const std::size_t sent = text.driver.WriteText(text.screen, bytes.substr(0, split)) +
+                           text.driver.WriteText(text.screen, bytes.substr(split));
+  KOV_FUZZ_CHECK(Same(text, expanded));
+  KOV_FUZZ_CHECK(sent == crlf.size());
 }
 
 // The console switches modes under the driver (the art player's 80x25 after

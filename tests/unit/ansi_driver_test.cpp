@@ -146,6 +146,37 @@ TEST(AnsiDriver, WholeWritesAndByteWritesAgree) {
   }
 }
 
+// Text mode takes each line feed as CR LF in every parser state: the
+// screen is that of the bytes with CR put before each LF, written whole,
+// split anywhere, or a byte at a time, and the count is of those bytes.
+TEST(AnsiDriver, TextModeIsCarriageReturnBeforeEachLineFeed) {
+  const std::string streams[] = {
+      "ab\ncd",       "\033\nx",         "\033[3\n4mA",    "\033[\n",
+      "x\r\n\ny",     "\033[12;\n;5HQ",  "\033[=\n7lZ",    "\033[" + std::string(70, '1') + "\nB",
+      "\033\033[\nC", "\033[25;1Hz\n\n", "\033[1;80HW\nV",
+  };
+  for (const std::string& text : streams) {
+    std::string crlf;
+    for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    TextScreen want;
+    AnsiDriver plain;
+    plain.Write(want, crlf);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      TextScreen s;
+      AnsiDriver d;
+      const std::size_t sent = d.WriteText(s, std::string_view(text).substr(0, cut)) +
+                               d.WriteText(s, std::string_view(text).substr(cut));
+      ASSERT_EQ(s, want) << testing::PrintToString(text) << " cut at " << cut;
+      ASSERT_EQ(sent, crlf.size());
+      ASSERT_EQ(d.attr(), plain.attr());
+    }
+    TextScreen bytes;
+    AnsiDriver d;
+    for (char ch : text) d.WriteText(bytes, std::string_view(&ch, 1));
+    ASSERT_EQ(bytes, want) << testing::PrintToString(text);
+  }
+}
+
 TEST(AnsiDriver, GarbageNeverLeavesTheScreen) {
   std::mt19937 rng(7);
   for (int rows : {25, 50}) {
