@@ -92,7 +92,7 @@ std::vector<TargetLine> ProgramPathTargets(const std::vector<NamedStream>& strea
     const Ratio r = MeasureRatio(driver, program, [](double x) { return x <= kMostProgramPath; });
     lines.push_back({"stdout a byte at a time, " + s.name, Format("%.0f MB/s", MBps(s, program)),
                      Format("driver alone %.0f MB/s", MBps(s, driver)), Format("%.2fx", r.median),
-                     Format("<= %.0fx", kMostProgramPath), r.median <= kMostProgramPath, false});
+                     Format("<= %.0fx", kMostProgramPath), r.median <= kMostProgramPath});
   }
   DetachStdout();
   ResetConsole();
