@@ -140,6 +140,16 @@ const char* AnsiDriver::Hold(TextScreen& s, const char* p, const char* end) {
   return p;
 }
 
+// The final byte of the held sequence, come on its own: as Hold takes it.
+void AnsiDriver::HeldFinal(TextScreen& s, std::uint8_t b) {
+  held_[held_n_++] = static_cast<char>(b);
+  if (WholeCsi(s, held_, held_ + held_n_)) {
+    held_n_ = 0;
+  } else {
+    Release(s);
+  }
+}
+
 void AnsiDriver::Release(TextScreen& s) {
   const int n = held_n_;
   held_n_ = 0;

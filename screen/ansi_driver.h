@@ -16,8 +16,8 @@ class AnsiDriver {
  public:
   // Interprets bytes into the screen. A sequence split across two calls
   // completes on the second. The usual bytes when they come one a call
-  // (a glyph inside the row, the start or a parameter byte of a CSI
-  // sequence) are taken here at once.
+  // (a glyph inside the row, the start, a parameter byte or the final of
+  // a CSI sequence) are taken here at once.
   void Write(TextScreen& screen, std::string_view bytes) {
     if (bytes.size() == 1) {
       const auto b = static_cast<std::uint8_t>(bytes[0]);
@@ -33,6 +33,10 @@ class AnsiDriver {
       } else if (held_n_ > 0 && held_n_ < static_cast<int>(sizeof held_) &&
                  (held_n_ == 1 ? b == '[' : b >= 0x20 && b < 0x40)) {
         held_[held_n_++] = static_cast<char>(b);
+        return;
+      } else if (held_n_ > 1 && held_n_ < static_cast<int>(sizeof held_) && b >= 0x40 &&
+                 b <= 0x7E) {
+        HeldFinal(screen, b);
         return;
       }
     }
@@ -65,6 +69,7 @@ class AnsiDriver {
   static bool MayGoOn(const char* p, const char* end);
   const char* Hold(TextScreen& s, const char* p, const char* end);
   void Release(TextScreen& s);
+  void HeldFinal(TextScreen& s, std::uint8_t b);
   void Feed(TextScreen& s, std::uint8_t b);
   void UpdateAttr();
   void Glyph(TextScreen& s, std::uint8_t ch, std::uint8_t a);
