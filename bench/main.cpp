@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
   lines.insert(lines.begin(), driver.begin(), driver.end());
   PrintTargets("CPU cost, same run (median of 7 alternating rounds of thread CPU time)", lines);
   const std::vector<TargetLine> frames = FrameTargets(FrameFigures(screens));
-  PrintTargets("Renderer bytes per frame, 80x50 terminal (truecolor / 256 / 16 colours)", frames);
+  PrintTargets("Renderer bytes per frame, 80x50 terminal with REP (truecolor / 256 / 16 colours)",
+               frames);
   benchmark::Shutdown();
   bool ok = true;
   const std::vector<TargetLine>* tables[] = {&lines, &frames};

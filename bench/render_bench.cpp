@@ -16,16 +16,19 @@ namespace {
 constexpr std::size_t kMostEntry = 98;
 constexpr std::size_t kMostPopUp = 167;
 
-// An 80x50 terminal, as the end-to-end tests use; no pointer drawn.
+// An 80x50 terminal, as the end-to-end tests use; no pointer drawn. Its
+// entry has REP, as xterm's has (art pages are shown without it too).
 constexpr RenderView kView{1, 50, 80};
+constexpr bool kRepeat = true;
 
 std::size_t Send(Renderer& r, const TextScreen& s) {
   return r.Render(s, PointerView{}, true, kView).size();
 }
 
 // The bytes of the frame after `before` (none: a terminal of unknown contents).
-std::size_t FrameBytes(const TextScreen* before, const TextScreen& after, ColorMode mode) {
-  Renderer r(mode);
+std::size_t FrameBytes(const TextScreen* before, const TextScreen& after, ColorMode mode,
+                       bool repeat = kRepeat) {
+  Renderer r(mode, Glyphs::kUtf8, repeat);
   if (before) Send(r, *before);
   return Send(r, after);
 }
@@ -45,7 +48,7 @@ FrameFigure Figure(std::string change, const Measure& bytes,
 
 // The frames of a change of menu, each after the one before it.
 std::vector<std::size_t> MenuFrames(const Screens& s, ColorMode mode) {
-  Renderer r(mode);
+  Renderer r(mode, Glyphs::kUtf8, kRepeat);
   Send(r, s.main_menu);
   std::vector<std::size_t> bytes;
   for (const TextScreen& frame : s.menu_change) bytes.push_back(Send(r, frame));
@@ -86,11 +89,12 @@ void Full(benchmark::State& state, const TextScreen* s) {
 
 // An art page drawn whole, from a terminal of unknown contents, beside
 // `cat` of the page; at most 1.3 times its bytes.
-FrameFigure ArtFigure(const Screens& s, std::size_t i) {
+FrameFigure ArtFigure(const Screens& s, std::size_t i, bool repeat) {
   const Screens::Art& art = s.art[i];
   FrameFigure f = Figure(
-      "art page " + std::to_string(i + 1) + " drawn whole",
-      [&](ColorMode m) { return FrameBytes(nullptr, art.screen, m); }, art.cat_bytes * 13 / 10);
+      "art page " + std::to_string(i + 1) + " drawn whole" + (repeat ? "" : ", no REP"),
+      [&](ColorMode m) { return FrameBytes(nullptr, art.screen, m, repeat); },
+      art.cat_bytes * 13 / 10);
   f.peer = "cat " + std::to_string(art.cat_bytes);
   f.peer_bytes = art.cat_bytes;
   return f;
@@ -129,9 +133,12 @@ std::vector<FrameFigure> FrameFigures(const Screens& s) {
           kMostPopUp),
       Figure("change of menu: finished-menu frame", last),
       Figure("change of menu: all " + std::to_string(s.menu_change.size()) + " frames", total),
-      ArtFigure(s, 0),
-      ArtFigure(s, 1),
-      ArtFigure(s, 2),
+      ArtFigure(s, 0, true),
+      ArtFigure(s, 1, true),
+      ArtFigure(s, 2, true),
+      ArtFigure(s, 0, false),
+      ArtFigure(s, 1, false),
+      ArtFigure(s, 2, false),
   };
 }
 

@@ -209,8 +209,8 @@ void SgrPen::Apply(std::string& out, std::uint16_t cell) {
   bg_sent = b;
 }
 
-Renderer::Renderer(ColorMode mode, Glyphs glyphs)
-    : mode_(mode), glyphs_(glyphs), pen_(PenFor(mode)) {}
+Renderer::Renderer(ColorMode mode, Glyphs glyphs, bool repeat)
+    : mode_(mode), glyphs_(glyphs), repeat_(repeat), pen_(PenFor(mode)) {}
 
 void Renderer::Invalidate() {
   invalid_ = true;
@@ -407,8 +407,28 @@ void Renderer::DrawRow(std::string& out, int row) {
     if (want == At(shown_, row, col)) continue;
     MoveTo(out, row, col);
     pen_.Apply(out, want);
+    const std::size_t glyph_at = out.size();
     AppendGlyph(out, CellChar(want), glyphs_);
     At(shown_, row, col) = want;
+    // The same cell again to be drawn right after: a repeat of the glyph
+    // where that is shorter than the glyphs themselves.
+    int same = 0;
+    while (repeat_ && col + same < kScreenCols && At(want_, row, col + same + 1) == want &&
+           At(shown_, row, col + same + 1) != want) {
+      ++same;
+    }
+    // A repeat that leaves the cursor on the last column sets some
+    // terminals' pending wrap (libvterm's, with autowrap on): that glyph
+    // goes out on its own.
+    if (col + same == kScreenCols - 1) --same;
+    if (same > 0) {
+      const std::string rep = Csi(same, 'b');
+      if (rep.size() < (out.size() - glyph_at) * static_cast<std::size_t>(same)) {
+        out += rep;
+        for (int c = col + 1; c <= col + same; ++c) At(shown_, row, c) = want;
+        col += same;
+      }
+    }
     // Autowrap is off, but where the cursor stands after the last column
     // differs between terminals.
     col_ = col == kScreenCols ? 0 : col + 1;

@@ -76,7 +76,10 @@ struct SgrPen {
 
 class Renderer {
  public:
-  explicit Renderer(ColorMode mode = ColorMode::kTrueColor, Glyphs glyphs = Glyphs::kUtf8);
+  // `repeat`: the terminal takes ECMA-48's REP (CSI n b), which repeats
+  // the glyph before it, for runs of the same cell.
+  explicit Renderer(ColorMode mode = ColorMode::kTrueColor, Glyphs glyphs = Glyphs::kUtf8,
+                    bool repeat = false);
 
   // The bytes for this frame; empty when nothing changed. `blink_on`: the
   // phase in which blinking cells show their character.
@@ -122,6 +125,7 @@ class Renderer {
 
   ColorMode mode_;
   Glyphs glyphs_;
+  bool repeat_;
   SgrPen pen_;
 
   int rows_ = 0;                 // terminal rows the frame covers

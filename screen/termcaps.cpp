@@ -20,6 +20,9 @@ namespace {
 constexpr int kLegacyMagic = 0432;      // numbers of 16 bits
 constexpr int kNumbers32Magic = 01036;  // numbers of 32 bits
 constexpr int kCupIndex = 10;           // cursor_address among the standard strings
+constexpr int kRepIndex = 121;          // repeat_char
+// repeat_char as ECMA-48's REP: the character, then CSI count-1 b.
+constexpr std::string_view kEcmaRep = "%p1%c\x1b[%p2%{1}%-%db";
 // No compiled entry is anywhere near this; a longer file is not one.
 constexpr std::streamsize kMaxEntry = 1 << 20;
 
@@ -89,34 +92,65 @@ bool IsUtf8Name(std::string_view codeset) {
   return plain == "utf8";
 }
 
-}  // namespace
+// The string capability `index` of a compiled entry: none when the entry
+// lacks it; kUnknown when the bytes are no entry.
+struct EntryString {
+  CursorAddressing found;  // kYes: `text` holds it
+  std::string_view text;
+};
 
-CursorAddressing EntryHasCup(std::string_view b) {
+EntryString StringOf(std::string_view b, int index) {
   const int magic = Short(b, 0);
-  if (magic != kLegacyMagic && magic != kNumbers32Magic) return CursorAddressing::kUnknown;
+  if (magic != kLegacyMagic && magic != kNumbers32Magic) return {CursorAddressing::kUnknown, {}};
   const int names = Short(b, 2), bools = Short(b, 4), numbers = Short(b, 6), strings = Short(b, 8),
             table = Short(b, 10);
   if (names < 0 || bools < 0 || numbers < 0 || strings < 0 || table < 0) {
-    return CursorAddressing::kUnknown;
+    return {CursorAddressing::kUnknown, {}};
   }
   std::size_t at = 12 + static_cast<std::size_t>(names) + static_cast<std::size_t>(bools);
   at += at % 2;  // the numbers start on an even byte
   at += static_cast<std::size_t>(numbers) * (magic == kLegacyMagic ? 2 : 4);
   const std::size_t table_at = at + static_cast<std::size_t>(strings) * 2;
-  if (table_at + static_cast<std::size_t>(table) > b.size()) return CursorAddressing::kUnknown;
-  if (strings <= kCupIndex) return CursorAddressing::kNo;
-  const int cup = Short(b, at + kCupIndex * 2);
-  return cup >= 0 && cup < table ? CursorAddressing::kYes : CursorAddressing::kNo;
+  if (table_at + static_cast<std::size_t>(table) > b.size())
+    return {CursorAddressing::kUnknown, {}};
+  if (strings <= index) return {CursorAddressing::kNo, {}};
+  const int offset = Short(b, at + static_cast<std::size_t>(index) * 2);
+  if (offset < 0 || offset >= table) return {CursorAddressing::kNo, {}};
+  const std::string_view rest = b.substr(table_at + static_cast<std::size_t>(offset),
+                                         static_cast<std::size_t>(table - offset));
+  return {CursorAddressing::kYes, rest.substr(0, rest.find('\0'))};
+}
+
+// The entry of `term`, if there is one to read.
+bool TermEntry(const char* term, std::string& bytes) {
+  if (!term || !*term) return false;
+  const std::string name = term;
+  // A name is one file name; anything else names no entry.
+  if (name.find('/') != std::string::npos || name[0] == '.') return false;
+  return FindEntry(name, bytes);
+}
+
+}  // namespace
+
+CursorAddressing EntryHasCup(std::string_view b) {
+  return StringOf(b, kCupIndex).found;
+}
+
+bool EntryRepeatsChar(std::string_view b) {
+  const EntryString rep = StringOf(b, kRepIndex);
+  return rep.found == CursorAddressing::kYes && rep.text == kEcmaRep;
 }
 
 CursorAddressing CanAddressCursor(const char* term) {
   if (!term || !*term || std::strcmp(term, "dumb") == 0) return CursorAddressing::kNo;
-  const std::string name = term;
-  // A name is one file name; anything else names no entry.
-  if (name.find('/') != std::string::npos || name[0] == '.') return CursorAddressing::kUnknown;
   std::string bytes;
-  if (!FindEntry(name, bytes)) return CursorAddressing::kUnknown;
+  if (!TermEntry(term, bytes)) return CursorAddressing::kUnknown;
   return EntryHasCup(bytes);
+}
+
+bool CanRepeatChar(const char* term) {
+  std::string bytes;
+  return TermEntry(term, bytes) && EntryRepeatsChar(bytes);
 }
 
 bool LocaleIsUtf8() {

@@ -1,6 +1,7 @@
 // What kov must know of the terminal before it takes it over: whether TERM
-// names a terminal that can address the cursor (read from its compiled
-// terminfo entry), and whether the locale's character set is UTF-8.
+// names a terminal that can address the cursor and whether it can repeat a
+// character (read from its compiled terminfo entry), and whether the
+// locale's character set is UTF-8.
 #pragma once
 
 #include <string_view>
@@ -22,6 +23,11 @@ CursorAddressing CanAddressCursor(const char* term);
 // Whether a compiled entry's bytes hold a cup string; kUnknown when they
 // are no entry.
 CursorAddressing EntryHasCup(std::string_view entry);
+
+// Whether the entry of `term` repeats a character with ECMA-48's REP (its
+// repeat_char is exactly that), and the same of an entry's bytes.
+bool CanRepeatChar(const char* term);
+bool EntryRepeatsChar(std::string_view entry);
 
 // Whether the character set of the locale the environment names (LC_ALL,
 // LC_CTYPE, LANG, in that order) is UTF-8: from the C library when it has

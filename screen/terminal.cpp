@@ -65,7 +65,7 @@ bool TerminalBackend::Start() {
   mouse_ = true;
   color_mode_ = ColorModeFor(term, std::getenv("COLORTERM"));
   glyphs_ = LocaleIsUtf8() ? Glyphs::kUtf8 : Glyphs::kAscii;
-  renderer_ = Renderer(color_mode_, glyphs_);
+  renderer_ = Renderer(color_mode_, glyphs_, CanRepeatChar(term));
   g_signal.saved = saved_;
   g_signal.size_back_len = 0;
   g_signal.interrupt_exits = true;

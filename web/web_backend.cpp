@@ -61,6 +61,7 @@ constexpr char kEnterScreen[] = "\x1b[?7l\x1b[?25l\x1b[?1003h\x1b[?1006h\x1b[?10
 
 void WebBackend::Start() {
   start_ms_ = emscripten_get_now();
+  renderer_ = Renderer(ColorMode::kTrueColor, Glyphs::kUtf8, true);  // xterm.js takes REP
   kov_page_write(kEnterScreen, sizeof kEnterScreen - 1);
   SetBackend(this);
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -541,11 +542,13 @@ TEST(PictureKeysTest, CtrlZStopsBothAndFgBringsThePictureBack) {
 
 // A terminfo entry compiled with tic into `dir`; `big` forces the format
 // with 32-bit numbers.
-void CompileEntry(const fs::path& dir, const std::string& name, bool cup, bool big) {
+void CompileEntry(const fs::path& dir, const std::string& name, bool cup, bool big,
+                  const std::string& more = "") {
   const fs::path src = dir / (name + ".src");
   std::ofstream(src) << name << "|kov test terminal,\n\tcols#80, lines#50,"
                      << (big ? " colors#0x1000000," : " colors#8,")
-                     << (cup ? " cup=\\E[%i%p1%d;%p2%dH," : "") << " clear=\\E[H\\E[2J,\n";
+                     << (cup ? " cup=\\E[%i%p1%d;%p2%dH," : "") << " clear=\\E[H\\E[2J," << more
+                     << "\n";
   ASSERT_EQ(std::system(("tic -o '" + dir.string() + "' '" + src.string() + "'").c_str()), 0);
 }
 
@@ -617,6 +620,44 @@ TEST_P(TermTest, NeedsCursorAddressing) {
 
 INSTANTIATE_TEST_SUITE_P(Term, TermTest, testing::ValuesIn(kTermCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Runs of one cell go out as ECMA-48's REP only where TERM's entry has
+// repeat_char in exactly that form, and the screen is the same either way.
+TEST(RepeatTest, OnlyWhereTheEntrySaysAndTheScreenIsTheSame) {
+  struct Entry {
+    const char* name;
+    const char* caps;
+    bool repeats;
+  };
+  const Entry entries[] = {
+      {"kovrep", " rep=%p1%c\\E[%p2%{1}%-%db,", true},
+      {"kovotherrep", " rep=%p1%c\\E[%p2%dX,", false},
+      {"kovnorep", "", false},
+  };
+  IssueDir dir;
+  const fs::path db = dir / "terminfo";
+  fs::create_directory(db);
+  const std::regex rep("\x1b\\[[0-9]*b");
+  std::optional<Shot> first;
+  for (const Entry& e : entries) {
+    CompileEntry(db, e.name, true, false, e.caps);
+    SessionOptions o = KovOptions(dir);
+    o.env["TERMINFO"] = db.string();
+    o.term = e.name;
+    o.keep_output = true;
+    Session s(o);
+    ASSERT_TRUE(ToMainMenu(s)) << e.name;
+    ASSERT_TRUE(s.WaitQuiet(300ms));
+    EXPECT_EQ(std::regex_search(s.Output(), rep), e.repeats) << e.name;
+    const Shot shot = Snapshot(s);
+    if (first) {
+      EXPECT_TRUE(shot == *first) << e.name << Difference(s, *first);
+    } else {
+      first = shot;
+    }
+    s.Key("Escape");
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Locales whose character set is not UTF-8

@@ -275,10 +275,13 @@ TEST(ColorModeTest, PaletteIndexesOutsideTrueColour) {
 }
 
 // Random frames of the kinds the program draws, each checked on the
-// terminal: edits, scrolled windows, blink, the pointer, the cursor, a
-// viewport that moves over a taller screen, and a screen centred in a
-// bigger terminal with black around it.
-TEST(RendererRandomTest, EveryFrameShowsTheScreen) {
+// terminal: edits, runs of one cell, scrolled windows, blink, the pointer,
+// the cursor, a viewport that moves over a taller screen, and a screen
+// centred in a bigger terminal with black around it; on a terminal that
+// repeats a glyph (REP) and on one that does not.
+class RendererRandomTest : public testing::TestWithParam<bool> {};
+
+TEST_P(RendererRandomTest, EveryFrameShowsTheScreen) {
   struct Case {
     int term_cols, term_rows, mode_rows;
   };
@@ -289,7 +292,7 @@ TEST(RendererRandomTest, EveryFrameShowsTheScreen) {
     TextScreen s;
     s.SetMode(c.mode_rows);
     PointerView p;
-    Renderer r(ColorMode::kTrueColor);
+    Renderer r(ColorMode::kTrueColor, Glyphs::kUtf8, GetParam());
     VtermScreen vt(term_rows, c.term_cols);
     RenderView view = CentredView(s, c.term_cols, term_rows, 1);
     for (int frame = 0; frame < 400; ++frame) {
@@ -323,8 +326,15 @@ TEST(RendererRandomTest, EveryFrameShowsTheScreen) {
             if (row < top || row > top + term_rows - 2) view.pinned = row, view.top = top;
           }
           break;
-        default:
+        default: {
+          const int row = pick(1, s.rows), from = pick(1, 80);
+          const std::uint16_t cell = MakeCell(static_cast<std::uint8_t>(pick(0, 255)),
+                                              static_cast<std::uint8_t>(pick(0, 255)));
+          for (int col = from, to = std::min(80, from + pick(1, 30)); col <= to; ++col) {
+            s.At(col, row) = cell;
+          }
           break;
+        }
       }
       const bool blink_on = (frame / 3) % 2 == 0;
       vt.Feed(r.Render(s, p, blink_on, view));
@@ -337,6 +347,75 @@ TEST(RendererRandomTest, EveryFrameShowsTheScreen) {
       }
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Repeat, RendererRandomTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithRep" : "WithoutRep";
+                         });
+
+// A run of one cell is its glyph and a REP where that is shorter, never
+// on a terminal without REP, and a run stops at a cell already shown.
+TEST(RendererRepeatTest, RunsOfACellAreRepeatedWhereThatIsShorter) {
+  struct Case {
+    const char* name;
+    bool repeat;
+    std::uint8_t ch;
+    int from, to;
+    const char* rep;  // the REP sent, or none
+  };
+  const Case cases[] = {
+      {"blocks to the last column", true, 0xDB, 5, 80, "\x1b[75b"},
+      {"three blocks", true, 0xDB, 10, 12, "\x1b[2b"},
+      {"letters, long", true, 'x', 1, 40, "\x1b[39b"},
+      {"letters, short", true, 'x', 1, 4, nullptr},
+      {"no REP on the terminal", false, 0xDB, 1, 80, nullptr},
+  };
+  for (const Case& c : cases) {
+    TextScreen s;
+    Renderer r(ColorMode::kTrueColor, Glyphs::kUtf8, c.repeat);
+    VtermScreen vt(25, 80);
+    const RenderView view{1, 25, 80};
+    vt.Feed(r.Render(s, {}, true, view));
+    for (int col = c.from; col <= c.to; ++col) s.At(col, 3) = MakeCell(c.ch, 0x1E);
+    const std::string out = r.Render(s, {}, true, view);
+    vt.Feed(out);
+    EXPECT_TRUE(Shows(vt, s, {}, true, view)) << c.name;
+    if (c.rep) {
+      EXPECT_EQ(Count(out, c.rep), 1u) << c.name << ": " << out;
+    } else {
+      EXPECT_EQ(out.find('b'), std::string::npos) << c.name << ": " << out;
+    }
+  }
+  // A run up to column 79 on the bottom row, another cell after it: the
+  // repeat stops short of leaving the cursor on the last column, which
+  // libvterm (autowrap on) takes as a pending wrap, and nothing scrolls.
+  {
+    TextScreen s;
+    Renderer r(ColorMode::kTrueColor, Glyphs::kUtf8, true);
+    VtermScreen vt(25, 80);
+    const RenderView view{1, 25, 80};
+    Put(s, 1, 1, "top", 0x07);
+    vt.Feed(r.Render(s, {}, true, view));
+    for (int col = 60; col <= 79; ++col) s.At(col, 25) = MakeCell(0xDB, 0x07);
+    s.At(80, 25) = MakeCell('x', 0x07);
+    const std::string out = r.Render(s, {}, true, view);
+    vt.Feed(out);
+    EXPECT_TRUE(Shows(vt, s, {}, true, view));
+    EXPECT_EQ(Count(out, "\x1b[18b"), 1u) << out;
+  }
+  // Over a run half shown already, only the rest is drawn.
+  TextScreen s;
+  Renderer r(ColorMode::kTrueColor, Glyphs::kUtf8, true);
+  VtermScreen vt(25, 80);
+  const RenderView view{1, 25, 80};
+  for (int col = 1; col <= 20; ++col) s.At(col, 1) = MakeCell(0xB1, 0x07);
+  vt.Feed(r.Render(s, {}, true, view));
+  for (int col = 21; col <= 60; ++col) s.At(col, 1) = MakeCell(0xB1, 0x07);
+  const std::string out = r.Render(s, {}, true, view);
+  vt.Feed(out);
+  EXPECT_TRUE(Shows(vt, s, {}, true, view));
+  EXPECT_EQ(Count(out, "\x1b[39b"), 1u) << out;
 }
 
 TEST(FarewellTest, LastFrameAsOrdinaryOutput) {
