@@ -102,13 +102,14 @@ std::vector<TargetLine> ProgramPathTargets(const std::vector<NamedStream>& strea
 std::vector<TargetLine> FrameTargets(const std::vector<FrameFigure>& figures) {
   std::vector<TargetLine> lines;
   for (const FrameFigure& f : figures) {
-    const bool met = !f.most || f.truecolor <= *f.most;
+    const bool met = !f.most || (f.in_16 ? f.c16 : f.truecolor) <= *f.most;
     lines.push_back({f.change, Format("%zu / %zu / %zu", f.truecolor, f.c256, f.c16), f.peer,
                      f.peer_bytes
                          ? Format("%.2fx (16: %.2fx)", double(f.truecolor) / double(f.peer_bytes),
                                   double(f.c16) / double(f.peer_bytes))
                          : "",
-                     f.most ? Format("<= %zu", *f.most) : "", met, f.peer_bytes == 0});
+                     f.most ? Format(f.in_16 ? "<= %zu in 16" : "<= %zu", *f.most) : "", met,
+                     f.peer_bytes == 0 || f.in_16});
   }
   return lines;
 }
@@ -149,10 +150,15 @@ int main(int argc, char** argv) {
                frames);
   benchmark::Shutdown();
   bool ok = true;
+  int unchecked_misses = 0;
   const std::vector<TargetLine>* tables[] = {&lines, &frames};
   for (const std::vector<TargetLine>* table : tables) {
-    for (const TargetLine& l : *table) ok = ok && (l.met || !l.checked);
+    for (const TargetLine& l : *table) {
+      ok = ok && (l.met || !l.checked);
+      unchecked_misses += !l.met && !l.checked;
+    }
   }
-  std::printf("\n%s\n", ok ? "every target met" : "a target was missed");
+  std::printf("\n%s", ok ? "every checked target met" : "a checked target was missed");
+  std::printf(unchecked_misses ? "; %d missed, not checked\n" : "\n", unchecked_misses);
   return check && !ok ? 1 : 0;
 }

@@ -100,6 +100,15 @@ FrameFigure ArtFigure(const Screens& s, std::size_t i, bool repeat) {
   return f;
 }
 
+// The same, the target held in 16 colours, where it can be met: in 24-bit
+// colour each exact VGA colour costs at least 14 bytes.
+FrameFigure ArtFigureIn16(const Screens& s, std::size_t i) {
+  FrameFigure f = ArtFigure(s, i, true);
+  f.change += ", 16 colours";
+  f.in_16 = true;
+  return f;
+}
+
 }  // namespace
 
 std::vector<FrameFigure> FrameFigures(const Screens& s) {
@@ -136,6 +145,9 @@ std::vector<FrameFigure> FrameFigures(const Screens& s) {
       ArtFigure(s, 0, true),
       ArtFigure(s, 1, true),
       ArtFigure(s, 2, true),
+      ArtFigureIn16(s, 0),
+      ArtFigureIn16(s, 1),
+      ArtFigureIn16(s, 2),
       ArtFigure(s, 0, false),
       ArtFigure(s, 1, false),
       ArtFigure(s, 2, false),

@@ -17,6 +17,9 @@ struct FrameFigure {
   std::optional<std::size_t> most;               // the target, where there is one
   std::string peer;                              // what it is set beside, if anything
   std::size_t peer_bytes = 0;                    // ... and what that sends
+  // The target holds the 16-colour figure, and --check holds the run to
+  // it (a target beside a peer is otherwise printed only).
+  bool in_16 = false;
 };
 
 // The bytes of each change of `screens`, the targets beside them.
