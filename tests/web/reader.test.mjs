@@ -173,22 +173,35 @@ pageTest('an article scrolls with keys and the wheel to 100% and closes with Esc
 pageTest('an art page builds up over time; a key ends it, another returns', async (kov) => {
   await kov.toMainMenu();
   // The accessibility tree follows the screen at most once a second, so the
-  // build-up is watched on the drawn rows.
+  // build-up is watched on the drawn rows, by an observer in the page that
+  // sees every change of them (a busy machine slows the test's own looks).
   const ink = async () => (await kov.drawnText()).replace(/\s/g, '').length;
   const play = async (stopEarly) => {
+    await kov.page.evaluate(() => {
+      const rows = document.querySelector('.xterm-rows');
+      window.kovInk = [];
+      window.kovInkObserver?.disconnect();
+      window.kovInkObserver = new MutationObserver(() => {
+        const n = rows.textContent.replace(/\s/g, '').length;
+        if (n > 0 && n !== window.kovInk.at(-1)) window.kovInk.push(n);
+      });
+      window.kovInkObserver.observe(rows, { childList: true, subtree: true, characterData: true });
+    });
     await kov.key('Enter');  // the first information page
-    const counts = [];
     let typed = false;
     for (const end = Date.now() + 10000; Date.now() < end; await sleep(15)) {
       const text = await kov.drawnText();
       if (text.includes('PRESS A KEY')) break;
       const n = await ink();
-      if (n > 0 && n !== counts.at(-1)) counts.push(n);
       if (stopEarly && n > 0 && !typed) {
         typed = true;
         await kov.type(' ');
       }
     }
+    const counts = await kov.page.evaluate(() => {
+      window.kovInkObserver.disconnect();
+      return window.kovInk;
+    });
     await kov.waitForRowText(25, 'PRESS A KEY');
     await kov.waitQuiet(1100);
     const final = (await kov.rows()).join('').replace(/\s/g, '').length;
