@@ -50,18 +50,6 @@ AssertionResult ToPicture(Session& s) {
   return AssertionSuccess();
 }
 
-// Escape, no closing picture, a key on the closing screen, and the end.
-AssertionResult LeaveWith(Session& s, int status) {
-  s.Key("Escape");
-  if (!s.WaitForText("Choice :", kKovTimeout)) return Failed(s, "no closing question");
-  s.Send("n");
-  if (!s.WaitForText("Press any key to continue!", kKovTimeout)) {
-    return Failed(s, "no closing screen");
-  }
-  s.Send("x");
-  return Ended(s, status);
-}
-
 // The children of process `pid`, from /proc.
 std::vector<pid_t> Children(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");

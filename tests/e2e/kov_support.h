@@ -238,8 +238,8 @@ inline testing::AssertionResult Ended(Session& s, int status) {
 }
 
 // From the main menu: Escape, no closing picture, a key on the closing
-// screen, and the farewell banner left on the terminal.
-inline testing::AssertionResult LeaveToBanner(Session& s) {
+// screen, and the end with `status`.
+inline testing::AssertionResult LeaveWith(Session& s, int status) {
   s.Key("Escape");
   if (!s.WaitForText("Choice :", kKovTimeout)) return Failed(s, "no closing question");
   s.Send("n");
@@ -247,7 +247,12 @@ inline testing::AssertionResult LeaveToBanner(Session& s) {
     return Failed(s, "no closing screen");
   }
   s.Send("x");
-  if (auto r = Ended(s, 0); !r) return r;
+  return Ended(s, status);
+}
+
+// The same, ended with 0 and the farewell banner left on the terminal.
+inline testing::AssertionResult LeaveToBanner(Session& s) {
+  if (auto r = LeaveWith(s, 0); !r) return r;
   if (s.Dump().find("Lookin' both ways") == std::string::npos) return Failed(s, "no banner");
   return testing::AssertionSuccess();
 }

@@ -576,10 +576,10 @@ TEST_P(ScrollCostE2e, EveryArticleSendsNoMoreThanLess) {
   Presses(s, "Right", menu - 1);
   std::vector<double> ours, theirs;
   std::size_t our_total = 0, their_total = 0;
-  bool first = true;
-  for (int entry : TextEntries(menu)) {
-    if (menu == 2 || !first) Presses(s, "Down", 1);
-    first = false;
+  const std::vector<int> entries = TextEntries(menu);
+  for (int entry : entries) {
+    // Menu 2's article is its second entry; the others' first is current.
+    if (menu == 2 || entry != entries.front()) Presses(s, "Down", 1);
     s.Key("Enter");
     ASSERT_TRUE(s.WaitFor([&] { return RowHas(s, TermRow(s, 3), "Read:"); }, kLong)) << s.Dump();
     ASSERT_TRUE(s.WaitQuiet(milliseconds(200)));
