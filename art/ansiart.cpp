@@ -3,13 +3,14 @@
 
 #include <cstdio>
 
+#include "dos/conio.h"
 #include "driver/kov.h"
 #include "menu/draw.h"
 #include "menu/errorline.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "reader/article.h"
-#include "screen/conio.h"
+#include "screen/modes.h"
 
 namespace {
 

@@ -2,11 +2,12 @@
 // launch is reported with the free-memory figures.
 #include "art/picture.h"
 
+#include "dos/conio.h"
 #include "menu/draw.h"
 #include "menu/errorline.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
-#include "screen/conio.h"
+#include "screen/modes.h"
 
 int pic = 1;
 

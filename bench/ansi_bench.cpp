@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
-#include "screen/ansi_driver.h"
-#include "screen/conio.h"
-#include "screen/textscreen.h"
+#include "dos/ansi_driver.h"
+#include "dos/conio.h"
+#include "dos/textscreen.h"
 #include "tests/vterm/terminal.h"
 
 namespace kov::bench {

@@ -7,13 +7,14 @@
 #include <utility>
 
 #include "bench/streams.h"
+#include "dos/conio.h"
+#include "dos/test_backend.h"
 #include "driver/kov.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "reader/viewer.h"
-#include "screen/conio.h"
-#include "screen/test_backend.h"
+#include "screen/modes.h"
 
 namespace kov::bench {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/textscreen.h"
+#include "dos/textscreen.h"
 
 namespace kov::bench {
 

@@ -19,7 +19,7 @@
 #include "bench/measure.h"
 #include "bench/render_bench.h"
 #include "bench/streams.h"
-#include "screen/conio.h"
+#include "dos/conio.h"
 
 namespace kov::bench {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "screen/pointer.h"
-#include "screen/renderer.h"
+#include "dos/pointer.h"
+#include "term/renderer.h"
 
 namespace kov::bench {
 

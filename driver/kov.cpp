@@ -6,11 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dos/conio.h"
 #include "menu/draw.h"
 #include "menu/errorline.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
-#include "screen/conio.h"
+#include "screen/modes.h"
 #include "screen/screens.h"
 
 const char* datafile1 = "KOV1.DAT";

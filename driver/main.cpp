@@ -1,8 +1,8 @@
 // The reader's entry: the terminal goes under the console model, standard
 // output goes through the console's ANSI driver, then the program runs.
+#include "dos/conio.h"
 #include "driver/kov.h"
-#include "screen/conio.h"
-#include "screen/terminal.h"
+#include "term/terminal.h"
 
 int main() {
   kov::TerminalBackend terminal;

@@ -2,12 +2,12 @@
 // menus and entries, and runs the chosen entry's action.
 #include <cstring>
 
+#include "dos/conio.h"
+#include "dos/keys.h"
 #include "driver/kov.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
-#include "screen/conio.h"
-#include "screen/keys.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "screen/conio.h"
-#include "screen/textscreen.h"
+#include "dos/conio.h"
+#include "dos/textscreen.h"
 
 void ShowError(const char* format, ...) {
   char message[256];

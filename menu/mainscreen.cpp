@@ -1,10 +1,11 @@
 // The main menu screen as a whole, and its toolbar.
 #include <cstring>
 
+#include "dos/conio.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
-#include "screen/conio.h"
+#include "screen/modes.h"
 #include "screen/screens.h"
 
 void DrawMainMenu() {

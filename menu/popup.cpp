@@ -2,10 +2,11 @@
 // animation, the bevelled panel, the titles, and its removal.
 #include <cstring>
 
+#include "dos/conio.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
-#include "screen/conio.h"
+#include "screen/modes.h"
 
 short x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 

@@ -3,7 +3,7 @@
 // returns at once and leaves its pointer arguments as they were.
 #pragma once
 
-#include "screen/dos.h"
+#include "dos/dos.h"
 
 extern int Mouse;    // 1 when a driver answered the reset at start-up
 extern REGPACK reg;  // the register block every operation but the arrow uses

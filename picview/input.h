@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "screen/input_decoder.h"
+#include "term/input_decoder.h"
 
 namespace kov::picview {
 

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "screen/input_decoder.h"
+#include "term/input_decoder.h"
 
 namespace kov::picview {
 

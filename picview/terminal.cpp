@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "screen/signals.h"
-#include "screen/tty.h"
+#include "term/signals.h"
+#include "term/tty.h"
 
 namespace kov::picview {
 

@@ -2,7 +2,7 @@
 // goes raw (Ctrl-C, Ctrl-\ and Ctrl-Z still signal), switches to the
 // alternate screen and hides the cursor; End gives everything back and
 // drops unread input. The signal handlers are the reader's
-// (screen/signals.h, library kov_tty): every signal that ends a program
+// (term/signals.h, library kov_tty): every signal that ends a program
 // restores the terminal with this session's sequence before the program
 // dies of it; Ctrl-Z restores it while stopped and Read reports the return
 // as a resize, so that all is drawn again; a signal ignored at start stays

@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/conio.h"
 #include "driver/kov.h"
 #include "menu/draw.h"
 #include "menu/errorline.h"
 #include "mouse/mouse.h"
 #include "reader/textoff.h"
-#include "screen/conio.h"
+#include "screen/modes.h"
 
 unsigned char Buffer[kBufferLines][kLineChars];
 unsigned char Title[kFieldChars];

@@ -1,15 +1,16 @@
 // Showing and scrolling one text entry by keys and mouse.
 #include "reader/viewer.h"
 
+#include "dos/conio.h"
+#include "dos/keys.h"
+#include "dos/textscreen.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "reader/article.h"
 #include "reader/frame.h"
-#include "screen/conio.h"
-#include "screen/keys.h"
+#include "screen/modes.h"
 #include "screen/screens.h"
-#include "screen/textscreen.h"
 
 int currentline = 17;
 std::int32_t percent = 0;

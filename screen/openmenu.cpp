@@ -1,5 +1,5 @@
 // The opening screen.
-#include "screen/conio.h"
+#include "dos/conio.h"
 #include "screen/images.h"
 #include "screen/screens.h"
 

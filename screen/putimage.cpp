@@ -1,6 +1,6 @@
-#include "screen/conio.h"
+#include "dos/conio.h"
+#include "dos/textscreen.h"
 #include "screen/screens.h"
-#include "screen/textscreen.h"
 
 namespace kov {
 

@@ -1,5 +1,5 @@
 // The article reader frame.
-#include "screen/conio.h"
+#include "dos/conio.h"
 #include "screen/images.h"
 #include "screen/screens.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "screen/vga.h"
+#include "dos/vga.h"
 #include "tools/content_text.h"
 
 namespace kov {

@@ -6,7 +6,7 @@ add_library(kov_kimg STATIC
   ${CMAKE_CURRENT_LIST_DIR}/kimg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ansi_compile.cpp)
 target_include_directories(kov_kimg PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(kov_kimg PUBLIC kov_cp437)
+target_link_libraries(kov_kimg PUBLIC kov_dos)
 
 add_library(kov_datfile STATIC ${CMAKE_CURRENT_LIST_DIR}/datfile.cpp)
 target_link_libraries(kov_datfile PUBLIC kov_kimg)

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 
 namespace kov {
 

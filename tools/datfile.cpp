@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 #include "tools/ansi_compile.h"
 #include "tools/content_text.h"
 #include "tools/kimg.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 #include "tools/content_text.h"
 
 namespace kov {

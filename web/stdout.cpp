@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "screen/conio.h"
+#include "dos/conio.h"
 
 EM_JS(void, kov_page_error, (const char* text, int size),
       { Module.page.message(UTF8ToString(text, size)); });

@@ -34,9 +34,9 @@ foreach(f ${font_dir}/Px_IBM_VGA8.ttf ${font_dir}/Px_IBM_BIOS.ttf ${font_licence
   endif()
 endforeach()
 
-# The program's sources: everything in kov_core (with the CP437 table and
-# the generated content it links), the renderer and input decoder of the
-# terminal build, the viewer's option parser and picture placement, and
+# The program's sources: everything in kov_program, the emulated PC and
+# the generated content it links, the wait loop, renderer and input decoder
+# of the terminal platform, the viewer's option parser and picture placement, and
 # the web's own files.
 function(kov_web_sources_of target out)
   get_target_property(dir ${target} SOURCE_DIR)
@@ -61,7 +61,7 @@ set(web_cxxflags -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror
 # One object for each source, with its header dependencies from em++.
 function(kov_web_objects out)
   set(sources)
-  foreach(t kov_core kov_cp437 kov_content)
+  foreach(t kov_program kov_dos kov_content)
     kov_web_sources_of(${t} srcs)
     list(APPEND sources ${srcs})
   endforeach()
@@ -89,9 +89,9 @@ endfunction()
 # The web program and the page, once every folder is read.
 function(kov_web_rules)
   kov_web_objects(web_objects
-    ${CMAKE_SOURCE_DIR}/screen/loop_backend.cpp
-    ${CMAKE_SOURCE_DIR}/screen/renderer.cpp
-    ${CMAKE_SOURCE_DIR}/screen/input_decoder.cpp
+    ${CMAKE_SOURCE_DIR}/term/loop_backend.cpp
+    ${CMAKE_SOURCE_DIR}/term/renderer.cpp
+    ${CMAKE_SOURCE_DIR}/term/input_decoder.cpp
     ${CMAKE_SOURCE_DIR}/picview/options.cpp
     ${CMAKE_SOURCE_DIR}/picview/scale.cpp
     ${web_src_dir}/gif.cpp

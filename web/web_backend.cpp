@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/conio.h"
+#include "dos/mouse_driver.h"
+#include "dos/pointer.h"
+#include "dos/textscreen.h"
 #include "picview/scale.h"
-#include "screen/conio.h"
-#include "screen/mouse_driver.h"
-#include "screen/pointer.h"
-#include "screen/textscreen.h"
 #include "web/launch.h"
 
 // The page's side of the backend (web/page/kov.js).

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "screen/loop_backend.h"
+#include "term/loop_backend.h"
 
 namespace kov {
 

@@ -4,7 +4,7 @@
 # ASCII stand-in.
 if(TARGET kov)
   add_executable(kov_hardening_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/hardening_e2e_test.cpp)
-  target_link_libraries(kov_hardening_e2e_tests PRIVATE kov_e2e_harness kov_cp437 GTest::gtest_main)
+  target_link_libraries(kov_hardening_e2e_tests PRIVATE kov_e2e_harness kov_dos GTest::gtest_main)
   target_compile_definitions(kov_hardening_e2e_tests PRIVATE KOV_ISSUE_DIR="${KOV_ISSUE_DIR}"
     KOV_SANITIZED=$<BOOL:${KOV_SANITIZE}>)
   foreach(dep kov kov_viewer kov_datafile kov_pics)

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 #include "tests/e2e/kov_support.h"
 
 namespace kov::e2e {

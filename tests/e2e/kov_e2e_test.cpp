@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
+#include "dos/cp437.h"
+#include "dos/vga.h"
 #include "reader/frame.h"
-#include "screen/cp437.h"
-#include "screen/vga.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/kov_support.h"
 #include "tools/kimg.h"

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/conio.h"
 #include "mouse/mouse.h"
-#include "screen/conio.h"
-#include "screen/terminal.h"
+#include "term/terminal.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-# The terminal backend end to end: a small program on the console API and
-# the terminal backend, and the tests that run it on the harness.
+# The terminal backend end to end: a small program on the console API, the
+# mouse library and the terminal backend, and the tests that run it on the
+# harness.
 add_executable(kov_platform_demo ${CMAKE_CURRENT_LIST_DIR}/platform_demo.cpp)
-target_link_libraries(kov_platform_demo PRIVATE kov_term)
+target_link_libraries(kov_platform_demo PRIVATE kov_term kov_program)
 
 add_executable(kov_term_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/term_e2e_test.cpp)
 target_link_libraries(kov_term_e2e_tests PRIVATE kov_e2e_harness GTest::gtest_main)

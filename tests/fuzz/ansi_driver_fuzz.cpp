@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/ansi_driver.h"
-#include "screen/textscreen.h"
+#include "dos/ansi_driver.h"
+#include "dos/textscreen.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

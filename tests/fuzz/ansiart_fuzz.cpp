@@ -17,12 +17,12 @@
 #include <string_view>
 
 #include "art/ansiart.h"
+#include "dos/ansi_driver.h"
+#include "dos/conio.h"
+#include "dos/test_backend.h"
+#include "dos/textscreen.h"
 #include "driver/kov.h"
 #include "reader/article.h"
-#include "screen/ansi_driver.h"
-#include "screen/conio.h"
-#include "screen/test_backend.h"
-#include "screen/textscreen.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "dos/test_backend.h"
 #include "driver/kov.h"
 #include "reader/article.h"
-#include "screen/test_backend.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

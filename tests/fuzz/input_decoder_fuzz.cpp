@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/input_decoder.h"
+#include "term/input_decoder.h"
 #include "tests/fuzz/fuzz_support.h"
 
 // The allocator's figures come with AddressSanitizer, where its header is.

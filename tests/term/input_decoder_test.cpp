@@ -1,7 +1,7 @@
 // The input decoder: what each terminal family sends, split reads, the
 // Escape timeout, sequences to swallow, and mouse reports.
-#include "screen/input_decoder.h"
-#include "screen/keys.h"
+#include "term/input_decoder.h"
+#include "dos/keys.h"
 
 #include <gtest/gtest.h>
 

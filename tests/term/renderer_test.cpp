@@ -1,13 +1,13 @@
 // The renderer, read back through libvterm: what a terminal shows after
 // each frame, and what the frames cost.
-#include "screen/renderer.h"
+#include "term/renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "screen/cp437.h"
+#include "dos/cp437.h"
 #include "tests/vterm/vterm_screen.h"
 
 namespace kov {

@@ -1,5 +1,5 @@
 // The viewport over a screen taller than the terminal.
-#include "screen/viewport.h"
+#include "term/viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "screen/ansi_driver.h"
-#include "screen/textscreen.h"
+#include "dos/ansi_driver.h"
+#include "dos/textscreen.h"
 #include "tools/content_text.h"
 
 namespace kov {

@@ -1,5 +1,5 @@
 // The ANSI driver on tables of byte sequences, garbage and split writes.
-#include "screen/ansi_driver.h"
+#include "dos/ansi_driver.h"
 
 #include <gtest/gtest.h>
 

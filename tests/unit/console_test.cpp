@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "parts_support.h"
-#include "screen/conio.h"
-#include "screen/keys.h"
-#include "screen/test_backend.h"
-#include "screen/textscreen.h"
+#include "dos/conio.h"
+#include "dos/keys.h"
+#include "dos/test_backend.h"
+#include "dos/textscreen.h"
+#include "screen_support.h"
 
 namespace kov {
 namespace {
@@ -107,10 +107,6 @@ TEST_F(ConsoleTest, TextmodeClearsAndResetsTheWindow) {
   EXPECT_EQ(Screen().rows, 50);
   EXPECT_EQ(Screen().window, (Window{1, 1, 80, 50}));
   EXPECT_EQ(Screen().At(5, 5), kBlankCell);
-  LowRes();
-  EXPECT_EQ(Screen().rows, 25);
-  HighRes();
-  EXPECT_EQ(Screen().rows, 50);
 }
 
 TEST_F(ConsoleTest, InvalidWindowIsIgnored) {
@@ -144,17 +140,6 @@ TEST_F(ConsoleTest, BlinkAndBrightColoursFormTheAttribute) {
   EXPECT_EQ(CellAttr(Screen().At(2, 1)), 0x0F);
 }
 
-TEST_F(ConsoleTest, NormalTextResetsBothColours) {
-  textmode(C80);
-  std::printf("\033[1;33;44m");
-  textcolor(12);
-  NormalText();
-  std::printf("a");
-  cprintf("b");
-  EXPECT_EQ(CellAttr(Screen().At(1, 1)), 0x07);
-  EXPECT_EQ(CellAttr(Screen().At(2, 1)), 0x07);
-}
-
 TEST_F(ConsoleTest, StandardOutputKeepsItsOwnColour) {
   textmode(C80);
   textcolor(12);
@@ -175,7 +160,7 @@ TEST_F(ConsoleTest, VideoMemoryIsTheScreen) {
 TEST_F(ConsoleTest, StandardOutputIsPacedShortWritesAreFree) {
   textmode(C80);
   std::printf("Y");
-  NormalText();
+  std::printf("\033[0;m");
   EXPECT_EQ(backend().Now(), Duration{0});
   const std::string page(4800, 'x');
   std::fputs(page.c_str(), stdout);

@@ -4,12 +4,13 @@
 #include <chrono>
 #include <cstring>
 
+#include "dos/conio.h"
+#include "dos/test_backend.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "parts_support.h"
-#include "screen/conio.h"
-#include "screen/test_backend.h"
+#include "screen/modes.h"
 
 namespace kov {
 namespace {

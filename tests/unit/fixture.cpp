@@ -8,14 +8,14 @@
 #include <fstream>
 
 #include "art/picture.h"
+#include "dos/backend.h"
+#include "dos/conio.h"
+#include "dos/textscreen.h"
 #include "driver/kov.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "reader/article.h"
-#include "screen/backend.h"
-#include "screen/conio.h"
-#include "screen/textscreen.h"
 
 namespace kov::testing_support {
 

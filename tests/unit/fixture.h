@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "dos/test_backend.h"
+#include "dos/textscreen.h"
 #include "reader/textoff.h"
-#include "screen/test_backend.h"
-#include "screen/textscreen.h"
 
 namespace kov::testing_support {
 

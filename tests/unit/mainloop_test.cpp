@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "dos/conio.h"
+#include "dos/keys.h"
+#include "dos/test_backend.h"
 #include "driver/kov.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "parts_support.h"
-#include "screen/conio.h"
-#include "screen/keys.h"
-#include "screen/test_backend.h"
 
 namespace kov {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/conio.h"
-#include "screen/mouse_driver.h"
-#include "screen/test_backend.h"
-#include "screen/textscreen.h"
+#include "dos/conio.h"
+#include "dos/mouse_driver.h"
+#include "dos/test_backend.h"
+#include "dos/textscreen.h"
 
 namespace kov {
 namespace {

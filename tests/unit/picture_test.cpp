@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "dos/conio.h"
+#include "dos/keys.h"
+#include "dos/mouse_driver.h"
+#include "dos/textscreen.h"
 #include "fixture.h"
 #include "menu/draw.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
-#include "screen/conio.h"
-#include "screen/keys.h"
-#include "screen/mouse_driver.h"
-#include "screen/textscreen.h"
 
 namespace kov {
 namespace {

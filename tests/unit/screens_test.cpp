@@ -2,14 +2,16 @@
 // writes into or reads clicks from, at its place and in its colours.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "dos/conio.h"
+#include "dos/test_backend.h"
 #include "parts_support.h"
 #include "reader/frame.h"
-#include "screen/conio.h"
 #include "screen/images.h"
+#include "screen/modes.h"
 #include "screen/screens.h"
-#include "screen/test_backend.h"
 
 namespace kov {
 namespace {
@@ -131,6 +133,21 @@ TEST(Screens, AreasTheProgramDrawsIntoAreBlank) {
   EXPECT_EQ(Text(3, 70, 72), "   ");
   AskVga();
   EXPECT_EQ(Text(22, 74, 77), "    ");
+}
+
+TEST(Screens, ModeCallsSetTheTextModeAndNormalTextBothColours) {
+  TestConsole console;
+  HighRes();
+  EXPECT_EQ(Screen().rows, 50);
+  LowRes();
+  EXPECT_EQ(Screen().rows, 25);
+  std::printf("\033[1;33;44m");
+  textcolor(12);
+  NormalText();
+  std::printf("a");
+  cprintf("b");
+  EXPECT_EQ(CellAttr(Screen().At(1, 1)), 0x07);
+  EXPECT_EQ(CellAttr(Screen().At(2, 1)), 0x07);
 }
 
 }  // namespace

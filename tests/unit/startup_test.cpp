@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "dos/conio.h"
+#include "dos/keys.h"
+#include "dos/mouse_driver.h"
+#include "dos/test_backend.h"
 #include "driver/kov.h"
 #include "menu/menus.h"
 #include "mouse/mouse.h"
 #include "parts_support.h"
-#include "screen/conio.h"
 #include "screen/images.h"
-#include "screen/keys.h"
-#include "screen/mouse_driver.h"
-#include "screen/test_backend.h"
 
 namespace kov {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "screen/vga.h"
+#include "dos/vga.h"
 
 namespace kov::vt {
 

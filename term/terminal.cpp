@@ -1,0 +1,215 @@
+#include "term/terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/conio.h"
+#include "dos/mouse_driver.h"
+#include "dos/pointer.h"
+#include "dos/textscreen.h"
+#include "term/signals.h"
+#include "term/termcaps.h"
+#include "term/tty.h"
+
+namespace kov {
+
+namespace {
+
+// Reads of 4 KB in one gathering of input: more than any person types or
+// moves the mouse, while a flood waits in the terminal's buffer, not ours.
+constexpr int kMaxReadsPerGather = 16;
+
+TerminalBackend* g_active = nullptr;
+
+constexpr int kFlagSignals[] = {SIGWINCH};  // see wait_mask_
+
+sigset_t FlagSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kFlagSignals) sigaddset(&set, sig);
+  return set;
+}
+
+void FinishAtExit() {
+  if (g_active) g_active->Finish();
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend() : start_(std::chrono::steady_clock::now()) {}
+
+TerminalBackend::~TerminalBackend() {
+  Finish();
+}
+
+bool TerminalBackend::Start() {
+  if (active_) return true;
+  if (!isatty(kIn) || !isatty(kOut) || tcgetattr(kIn, &saved_) != 0) {
+    std::fputs("kov: standard input and output must be a terminal\n", stderr);
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (CanAddressCursor(term) == CursorAddressing::kNo) {
+    std::fprintf(stderr, "kov: needs a terminal that can move the cursor (TERM is %s%s%s)\n",
+                 term ? "\"" : "unset", term ? term : "", term ? "\"" : "");
+    return false;
+  }
+  mouse_ = true;
+  color_mode_ = ColorModeFor(term, std::getenv("COLORTERM"));
+  glyphs_ = LocaleIsUtf8() ? Glyphs::kUtf8 : Glyphs::kAscii;
+  renderer_ = Renderer(color_mode_, glyphs_, CanRepeatChar(term));
+  g_signal.saved = saved_;
+  g_signal.size_back_len = 0;
+  g_signal.interrupt_exits = true;
+  SetLeave(std::string_view(kLeave, sizeof kLeave - 1));
+  size_seen_ = false;
+  QuerySize();
+  InstallHandlers(true);
+  const sigset_t flags = FlagSignals();
+  sigprocmask(SIG_BLOCK, &flags, &saved_mask_);
+  wait_mask_ = saved_mask_;
+  for (int sig : kFlagSignals) sigdelset(&wait_mask_, sig);
+  EnterMode();
+  AskToGrow();
+  static bool at_exit = false;
+  Screen();  // the console outlives the exit handler registered after it
+  if (!at_exit) at_exit = std::atexit(FinishAtExit) == 0;
+  g_active = this;
+  active_ = true;
+  SetBackend(this);
+  return true;
+}
+
+void TerminalBackend::Finish() {
+  if (!active_) return;
+  FlushStdout();  // while the frames still go to the alternate screen
+  active_ = false;
+  RestoreTerminal(true);
+  WriteAll(RenderFarewell(Screen(), color_mode_, glyphs_));
+  tcflush(kIn, TCIFLUSH);
+  RestoreHandlers();
+  sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+  if (CurrentBackend() == this) SetBackend(nullptr);
+  if (g_active == this) g_active = nullptr;
+}
+
+// Once, at start-up: a terminal smaller than 80x50 is asked to grow. It
+// gets its old size back at the end, when kov saw that size and the
+// window still has the one kov asked for.
+void TerminalBackend::AskToGrow() {
+  if (rows_ >= kMaxRows && cols_ >= kScreenCols) return;
+  const int rows = std::max(rows_, kMaxRows), cols = std::max(cols_, kScreenCols);
+  WriteAll("\x1b[8;" + std::to_string(rows) + ';' + std::to_string(cols) + 't');
+  if (!size_seen_) return;
+  g_signal.asked_rows = static_cast<unsigned short>(rows);
+  g_signal.asked_cols = static_cast<unsigned short>(cols);
+  const int n =
+      std::snprintf(g_signal.size_back, sizeof g_signal.size_back, "\x1b[8;%d;%dt", rows_, cols_);
+  g_signal.size_back_len = n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void TerminalBackend::EnterMode() {
+  const termios raw = RawMode(saved_);
+  tcsetattr(kIn, TCSANOW, &raw);
+  std::string enter = kEnterScreen;
+  if (mouse_) enter += kMouseOn;
+  enter += kFocusOn;
+  WriteAll(enter);
+  renderer_.Invalidate();
+  frames_.Want();
+}
+
+void TerminalBackend::LeaveMode() {
+  WriteAll(kLeave, sizeof kLeave - 1);
+  tcsetattr(kIn, TCSANOW, &saved_);
+}
+
+void TerminalBackend::QuerySize() {
+  winsize ws{};
+  if (WindowSize(ws)) {
+    rows_ = ws.ws_row;
+    cols_ = ws.ws_col;
+    size_seen_ = true;
+  }
+}
+
+Duration TerminalBackend::Now() {
+  return std::chrono::steady_clock::now() - start_;
+}
+
+void TerminalBackend::Present(Duration now, bool waiting) {
+  const TextScreen& s = Screen();
+  view_ = CentredView(s, cols_, rows_, viewport_.Place(s, rows_, waiting));
+  view_.pinned = viewport_.pinned();
+  const std::string frame = renderer_.Render(s, CurrentPointer(), FrameClock::BlinkOn(now), view_);
+  WriteAll(frame);
+  frames_.Presented(now, !frame.empty());
+}
+
+// Reads what the terminal has sent, waiting up to `timeout` for it, and
+// delivers the events it completes.
+void TerminalBackend::Gather(Duration timeout) {
+  pollfd pfd{kIn, POLLIN, 0};
+  // Long waits go in slices; the caller's loop takes up the rest.
+  const auto ns = std::min<Duration>(timeout, std::chrono::hours(1)).count();
+  const timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  const int ready = ppoll(&pfd, 1, &ts, &wait_mask_);
+  std::vector<InputEvent> events;
+  if (ready > 0 && (pfd.revents & POLLIN)) {
+    char buf[4096];
+    ssize_t n;
+    for (int reads = 0; reads < kMaxReadsPerGather && (n = read(kIn, buf, sizeof buf)) > 0;
+         ++reads) {
+      auto more = decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), Now());
+      events.insert(events.end(), more.begin(), more.end());
+    }
+  }
+  // The terminal is gone: nothing more can come or be shown.
+  if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) HangUp();
+  if (ready < 0 && errno != EINTR) HangUp();
+  DeliverAll(std::move(events));
+}
+
+// A mouse report through the view of the last frame: the cell under the
+// pointer as the user sees it. Beside the screen the pointer stops at the
+// nearest edge, and a button pressed there counts for nothing until it is
+// released.
+void TerminalBackend::DeliverPointer(const InputEvent& e) {
+  const TextScreen& s = Screen();
+  const int frame_rows = std::min(s.rows, view_.term_rows);
+  const int col = e.col - view_.col_off;
+  const int row = e.row - view_.row_off;
+  const bool outside = col < 1 || col > kScreenCols || row < 1 || row > frame_rows;
+  if (outside) ignored_buttons_ |= e.buttons & ~reported_buttons_;
+  ignored_buttons_ &= e.buttons;
+  reported_buttons_ = e.buttons;
+  const int screen_col = std::clamp(col, 1, kScreenCols);
+  const int screen_row = std::clamp(view_.ScreenRow(std::clamp(row, 1, frame_rows)), 1, s.rows);
+  DeliverMouse(8 * (screen_col - 1), 8 * (screen_row - 1), e.buttons & ~ignored_buttons_);
+  frames_.Want();  // the pointer moves
+}
+
+// What the handlers only flagged: a new size, a return from Ctrl-Z.
+void TerminalBackend::BeforeTurn() {
+  if (g_signal.resumed) {
+    g_signal.resumed = 0;
+    EnterMode();
+    g_signal.resized = 1;
+  }
+  if (g_signal.resized) {
+    g_signal.resized = 0;
+    QuerySize();
+    renderer_.Invalidate();
+    frames_.Want();
+  }
+}
+
+}  // namespace kov
