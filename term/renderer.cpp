@@ -9,10 +9,6 @@ namespace kov {
 
 namespace {
 
-// Terminals that take 24-bit colour whatever COLORTERM says, by TERM prefix.
-constexpr const char* kTrueColorTerms[] = {"xterm-kitty", "alacritty", "foot",
-                                           "wezterm",     "contour",   "xterm-ghostty"};
-
 // How far a row may move for the scrolling region to pay: a scroll costs
 // about as much as redrawing a row or two.
 constexpr int kMinScrollBenefit = 2;
@@ -163,27 +159,6 @@ std::string Vertical(int from, int to) {
   if (to < from) return Csi(from - to, 'A');  // CUU: ESC[nA
   return {};
 }
-
-}  // namespace
-
-ColorMode ColorModeFor(const char* term, const char* colorterm) {
-  const std::string_view t = term ? term : "";
-  const std::string_view ct = colorterm ? colorterm : "";
-  for (const char* basic : {"dumb", "linux", "vt", "ansi", "cons"}) {
-    if (t.empty() || t.starts_with(basic)) return ColorMode::k16;
-  }
-  if (ct == "truecolor" || ct == "24bit") return ColorMode::kTrueColor;
-  for (const char* word : {"direct", "truecolor", "24bit"}) {
-    if (t.find(word) != std::string_view::npos) return ColorMode::kTrueColor;
-  }
-  for (const char* known : kTrueColorTerms) {
-    if (t.starts_with(known)) return ColorMode::kTrueColor;
-  }
-  if (t.find("256") != std::string_view::npos) return ColorMode::k256;
-  return ColorMode::k16;
-}
-
-namespace {
 
 SgrPen PenFor(ColorMode mode) {
   SgrPen pen;

@@ -15,24 +15,13 @@
 #include "dos/pointer.h"
 #include "dos/textscreen.h"
 #include "dos/vga.h"
+#include "term/termcaps.h"
 
 namespace kov {
-
-// How colours reach the terminal.
-enum class ColorMode {
-  kTrueColor,  // the VGA palette exactly, as 24-bit colour
-  k256,        // the nearest of colours 16-255 of the xterm palette
-  k16,         // the eight ANSI colours and their bright forms
-};
 
 // How glyphs reach the terminal: as UTF-8, or, where the locale's
 // character set is not UTF-8, each as its nearest ASCII character.
 enum class Glyphs { kUtf8, kAscii };
-
-// Truecolor when COLORTERM says so, TERM names direct colour or a terminal
-// known to take it; 256 colours when TERM mentions 256; otherwise (linux,
-// vt100, dumb, a bare xterm) the 16 basic colours. Either may be null.
-ColorMode ColorModeFor(const char* term, const char* colorterm);
 
 // Where the frame goes on the terminal.
 struct RenderView {

@@ -17,6 +17,10 @@ namespace kov {
 
 namespace {
 
+// Terminals that take 24-bit colour whatever COLORTERM says, by TERM prefix.
+constexpr const char* kTrueColorTerms[] = {"xterm-kitty", "alacritty", "foot",
+                                           "wezterm",     "contour",   "xterm-ghostty"};
+
 constexpr int kLegacyMagic = 0432;      // numbers of 16 bits
 constexpr int kNumbers32Magic = 01036;  // numbers of 32 bits
 constexpr int kCupIndex = 10;           // cursor_address among the standard strings
@@ -172,6 +176,23 @@ bool LocaleIsUtf8() {
   if (dot == std::string_view::npos) return false;
   const std::string_view codeset = n.substr(dot + 1, n.find('@', dot) - dot - 1);
   return IsUtf8Name(codeset);
+}
+
+ColorMode ColorModeFor(const char* term, const char* colorterm) {
+  const std::string_view t = term ? term : "";
+  const std::string_view ct = colorterm ? colorterm : "";
+  for (const char* basic : {"dumb", "linux", "vt", "ansi", "cons"}) {
+    if (t.empty() || t.starts_with(basic)) return ColorMode::k16;
+  }
+  if (ct == "truecolor" || ct == "24bit") return ColorMode::kTrueColor;
+  for (const char* word : {"direct", "truecolor", "24bit"}) {
+    if (t.find(word) != std::string_view::npos) return ColorMode::kTrueColor;
+  }
+  for (const char* known : kTrueColorTerms) {
+    if (t.starts_with(known)) return ColorMode::kTrueColor;
+  }
+  if (t.find("256") != std::string_view::npos) return ColorMode::k256;
+  return ColorMode::k16;
 }
 
 }  // namespace kov

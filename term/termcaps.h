@@ -1,7 +1,7 @@
 // What kov must know of the terminal before it takes it over: whether TERM
 // names a terminal that can address the cursor and whether it can repeat a
-// character (read from its compiled terminfo entry), and whether the
-// locale's character set is UTF-8.
+// character (read from its compiled terminfo entry), how many colours it
+// shows, and whether the locale's character set is UTF-8.
 #pragma once
 
 #include <string_view>
@@ -33,5 +33,17 @@ bool EntryRepeatsChar(std::string_view entry);
 // LC_CTYPE, LANG, in that order) is UTF-8: from the C library when it has
 // the locale, else from the name's codeset ("en_US.UTF-8").
 bool LocaleIsUtf8();
+
+// How colours reach the terminal.
+enum class ColorMode {
+  kTrueColor,  // the VGA palette exactly, as 24-bit colour
+  k256,        // the nearest of colours 16-255 of the xterm palette
+  k16,         // the eight ANSI colours and their bright forms
+};
+
+// Truecolor when COLORTERM says so, TERM names direct colour or a terminal
+// known to take it; 256 colours when TERM mentions 256; otherwise (linux,
+// vt100, dumb, a bare xterm) the 16 basic colours. Either may be null.
+ColorMode ColorModeFor(const char* term, const char* colorterm);
 
 }  // namespace kov
