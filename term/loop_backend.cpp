@@ -53,6 +53,7 @@ void LoopBackend::Run(Duration until, bool until_event, bool waiting, bool paced
     const Duration now = Now();
     if (frames_.Due(now, renderer_.HasBlink(), paced && first)) Present(now, waiting);
     if (until_event && delivered_ != before) return;
+    awaiting_input_ = until_event;
     Gather(now >= until ? Duration{0} : std::min(until, NextWake(now, paced)) - now);
     if (Now() >= until) return;
   }

@@ -46,6 +46,9 @@ class LoopBackend : public Backend {
   InputDecoder decoder_;
   FrameClock frames_;
   long delivered_ = 0;  // input events delivered so far
+  // The turn's wait is for input (the program has nothing else to do until
+  // some comes), not a stated delay.
+  bool awaiting_input_ = false;
 
  private:
   // The next timer: a frame still to draw, a blink change, the Escape timeout.

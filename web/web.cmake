@@ -137,6 +137,8 @@ function(kov_web_rules)
     # from                          to
     ${web_src_dir}/page/index.html  index.html
     ${web_src_dir}/page/page.js     page.js
+    ${web_src_dir}/page/input.js    input.js
+    ${web_src_dir}/page/touch.js    touch.js
     ${web_src_dir}/page/page.css    page.css
     ${xterm_dir}/lib/xterm.mjs      xterm.mjs
     ${xterm_dir}/css/xterm.css      xterm.css

@@ -34,7 +34,8 @@ EM_JS(int, kov_page_take, (char* buf, int capacity),
 
 // Gives the thread back to the browser until input arrives or `ms` pass
 // (never when negative; at once, after the browser's turn, when 0).
-EM_ASYNC_JS(void, kov_page_wait, (double ms), { await Module.page.wait(ms); });
+// `idle`: the program waits for input, having handled all it was given.
+EM_ASYNC_JS(void, kov_page_wait, (double ms, int idle), { await Module.page.wait(ms, idle); });
 
 // Shows a picture of w x h RGBA pixels until a key or a click.
 EM_ASYNC_JS(void, kov_page_picture, (const unsigned char* rgba, int w, int h),
@@ -95,7 +96,8 @@ void WebBackend::Present(Duration now, bool) {
 // the events of what the page's terminal has sent.
 void WebBackend::Gather(Duration timeout) {
   if (timeout > Duration{0} || Now() - last_yield_ >= kYieldEvery) {
-    kov_page_wait(timeout >= kLongWait ? -1.0 : static_cast<double>(timeout.count()) / 1e6);
+    kov_page_wait(timeout >= kLongWait ? -1.0 : static_cast<double>(timeout.count()) / 1e6,
+                  awaiting_input_);
     last_yield_ = Now();
   }
   std::vector<InputEvent> events;

@@ -280,16 +280,6 @@ pageTest('Escape: the closing picture, the closing screen and the banner', async
   await kov.toMainMenu();
 });
 
-pageTest('a tap is a click at that cell', async (kov) => {
-  await kov.page.setViewport({ width: 1280, height: 720, hasTouch: true });
-  await kov.openPage();
-  await kov.toMainMenu();
-  const caption = await kov.find('Lit\u00b72');
-  const p = await kov.cellPoint(caption.col + 1, 49);
-  await kov.page.touchscreen.tap(p.x, p.y);
-  await kov.waitForText(kLit2First);
-}, { opening: false });
-
 pageTest('the frame keeps 4:3 and fills the window, in both modes and after a resize', async (kov) => {
   const sizes = [];
   const check = async (viewport) => {

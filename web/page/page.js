@@ -5,6 +5,9 @@
 import { Terminal } from './xterm.mjs';
 import createKov from './kov.js';
 
+import { clearInput, divert, queueInput, take, wait } from './input.js';
+import { attachTouch } from './touch.js';
+
 // The fonts by text mode. Both are stretched so that a row is 1.2 times
 // the font size; the 8x16 font's cell is half as wide as its size, the
 // 8x8 font's as wide.
@@ -16,9 +19,6 @@ const kRowPerSize = 1.2;
 const kColumns = 80;
 // Room kept under the frame for the credit line.
 const kCreditHeight = 18;
-// Input pieces kept while the program is busy; more are dropped, as a
-// full keyboard buffer would.
-const kMaxQueued = 256;
 
 const frame = document.getElementById('frame');
 const canvas = document.getElementById('picture');
@@ -43,29 +43,6 @@ const term = new Terminal({
   theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
 });
 
-// Input for the program, in the pieces the terminal hands over.
-const queue = [];
-let waiting = null;  // the resolve of the program's wait
-let waitTimer = 0;
-let showing = null;  // the end of the picture on show
-
-function wake() {
-  if (!waiting) return;
-  const resolve = waiting;
-  waiting = null;
-  clearTimeout(waitTimer);
-  resolve();
-}
-
-function queueInput(bytes) {
-  if (showing) {
-    showing();  // a key ends the picture and goes no further
-    return;
-  }
-  if (queue.length < kMaxQueued) queue.push(bytes);
-  wake();
-}
-
 // Ctrl-C (or Ctrl-Insert) over a selection copies it, as a reader expects;
 // without one it is the program's key. Shift-drag selects, since the
 // program takes the mouse.
@@ -75,16 +52,6 @@ term.attachCustomKeyEventHandler(
 
 term.onData((text) => queueInput(encoder.encode(text)));
 term.onBinary((text) => queueInput(Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff)));
-
-// A zero wait still lets the browser draw and take input: a message to
-// ourselves runs after what is pending, without a timer's clamping.
-const channel = new MessageChannel();
-const yields = [];
-channel.port1.onmessage = () => yields.shift()();
-function yieldOnce(resolve) {
-  yields.push(resolve);
-  channel.port2.postMessage(0);
-}
 
 // A font's line as the terminal measures it: ascent and descent as the
 // browser rounds them, in device pixels.
@@ -127,35 +94,17 @@ function cellAt(x, y) {
   return { col, row };
 }
 
-// A tap is a click at that cell: the pointer moves there, the left button
-// goes down and up, as SGR mouse reports.
-let touchStart = null;
-frame.addEventListener('touchstart', (e) => {
-  touchStart = e.touches.length === 1 ? { x: e.touches[0].clientX, y: e.touches[0].clientY } : null;
-}, { passive: true });
-frame.addEventListener('touchend', (e) => {
-  const t = e.changedTouches[0];
-  const start = touchStart;
-  touchStart = null;
-  if (!start || !t || Math.hypot(t.clientX - start.x, t.clientY - start.y) > 10) return;
-  e.preventDefault();  // no emulated mouse events after it
-  term.focus();
-  if (showing) {
-    showing();
-    return;
-  }
-  const cell = cellAt(t.clientX, t.clientY);
-  if (!cell) return;
-  const at = `${cell.col};${cell.row}`;
-  queueInput(encoder.encode(`\x1b[<35;${at}M\x1b[<0;${at}M`));
-  queueInput(encoder.encode(`\x1b[<0;${at}m`));
+attachTouch(frame, {
+  cellAt,
+  rowHeight: () => frame.getBoundingClientRect().height / term.rows,
+  onTouch: () => {},
 });
 
 // A click on the picture ends it; the whole click stays with the picture.
 canvas.addEventListener('pointerdown', (e) => e.preventDefault());
 canvas.addEventListener('pointerup', (e) => {
   e.preventDefault();
-  if (showing) showing();
+  if (divert.to) divert.to();
 });
 
 // The keyboard stays with the screen: a press anywhere else gives it back.
@@ -176,32 +125,8 @@ const page = {
     if (rows !== term.rows) term.resize(kColumns, rows);
     fit();
   },
-  // The next piece of input into `view`; its size, negative when part of
-  // the piece is left for the next call, 0 when nothing waits.
-  take(view) {
-    if (queue.length === 0) return 0;
-    const piece = queue[0];
-    if (piece.length <= view.length) {
-      view.set(piece);
-      queue.shift();
-      return piece.length;
-    }
-    view.set(piece.subarray(0, view.length));
-    queue[0] = piece.subarray(view.length);
-    return -view.length;
-  },
-  wait(ms) {
-    return new Promise((resolve) => {
-      if (ms === 0) {
-        yieldOnce(resolve);
-      } else if (queue.length > 0) {
-        resolve();
-      } else {
-        waiting = resolve;
-        if (ms > 0) waitTimer = setTimeout(wake, ms);
-      }
-    });
-  },
+  take,
+  wait,
   picture(rgba, width, height) {
     return new Promise((resolve) => {
       canvas.width = width;
@@ -209,11 +134,11 @@ const page = {
       const image = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);
       canvas.getContext('2d').putImageData(image, 0, 0);
       canvas.hidden = false;
-      queue.length = 0;
-      showing = () => {
-        showing = null;
+      clearInput();
+      divert.to = () => {
+        divert.to = null;
         canvas.hidden = true;
-        queue.length = 0;
+        clearInput();
         resolve();
       };
     });
@@ -230,7 +155,7 @@ const page = {
 // One run of the program, from the opening question to the banner.
 function start() {
   again.hidden = true;
-  queue.length = 0;
+  clearInput();
   term.reset();
   term.focus();
   createKov({
