@@ -27,7 +27,7 @@ void LaunchFailed() {
 }  // namespace
 
 void ShowAPic() {
-  if (currentmenu == 2 && currentselect == 1) pic = 1;
+  if (EntryPicture[EntryNumber() - 1] != 0) pic = EntryPicture[EntryNumber() - 1];
   ShowVGA();
   NormalText();
   DrawMainMenu();
@@ -37,9 +37,9 @@ void ShowVGA() {
   int mx = 0, my = 0, button = 0;
   HideMouse();
   GetMouseStatus(&mx, &my, &button);
-  if (pic == 1) {
+  if (pic >= 1 && pic <= NumPictures) {
     const int result = spawnl(P_WAIT, "KOV2.DAT", "KOV2.DAT", "-SUPPRESS", "-Q", "-M",
-                              "320x200x256", "KOV4.DAT", nullptr);
+                              PictureModes[pic - 1], PictureFiles[pic - 1], nullptr);
     if (result == -1) LaunchFailed();
   }
   _setcursortype(0);

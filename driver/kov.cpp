@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "art/picture.h"
 #include "dos/conio.h"
 #include "menu/draw.h"
 #include "menu/errorline.h"
@@ -93,8 +94,8 @@ void ClosingPicture() {
   const char answer = AskYesNo();
   delay(1000);
   if (answer == 'Y') {
-    spawnl(P_WAIT, "KOV2.DAT", "KOV2.DAT", "-SUPPRESS", "-Q", "-M", "640x480x256", "KOV3.DAT",
-           nullptr);
+    spawnl(P_WAIT, "KOV2.DAT", "KOV2.DAT", "-SUPPRESS", "-Q", "-M", ClosingPictureMode,
+           ClosingPictureFile, nullptr);
   }
 }
 
@@ -105,8 +106,9 @@ void Farewell() {
   getch();
   LowRes();
   clrscr();
-  std::printf("\xFA VANTORLIX Magazine Seven \xFA QTZ \xFA\n");
-  std::printf("\xFA Lookin' both ways before we shaka! \xFA\n");
+  for (const char* line : FarewellBanner) {
+    if (*line) std::printf("%s\n", line);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,10 @@ extern const char* datafile1;  // "KOV1.DAT", in the current directory
 extern FILE* dfp;              // the open data file, or null
 extern int done;               // 1 once Escape has left the main menu
 
+// The farewell banner's two lines (the second may be empty), generated
+// from the manifest.
+extern const char* const FarewellBanner[2];
+
 // The program as a whole; returns the exit status (0 on every path).
 int KovMain();
 

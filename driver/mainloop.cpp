@@ -23,7 +23,7 @@ bool InsideMenu(int mx, int my) {
 // A button is down: a caption of another menu opens it; anywhere in the
 // open menu's rectangle runs the current entry.
 void Press(int mx, int my) {
-  for (int i = 1; i <= kMenus; ++i) {
+  for (int i = 1; i <= NumMenus; ++i) {
     if (i == currentmenu) continue;
     const int left = TBLOCX[i - 1];
     const int right = left + static_cast<int>(std::strlen(TBStrings[i - 1])) - 1;
@@ -53,10 +53,10 @@ void ExtendedKey(int scan) {
   const int count = NumSelect[currentmenu - 1];
   switch (scan) {
     case kScanLeft:
-      ChangeMenu(currentmenu - 1 < 1 ? kMenus : currentmenu - 1);
+      ChangeMenu(currentmenu - 1 < 1 ? NumMenus : currentmenu - 1);
       break;
     case kScanRight:
-      ChangeMenu(currentmenu + 1 > kMenus ? 1 : currentmenu + 1);
+      ChangeMenu(currentmenu + 1 > NumMenus ? 1 : currentmenu + 1);
       break;
     case kScanUp:
       currentselect = static_cast<short>(currentselect - 1 < 1 ? count : currentselect - 1);

@@ -19,7 +19,7 @@ void DrawMainMenu() {
 
 void DrawToolBar() {
   HideMouse();
-  for (int m = 1; m <= kMenus; ++m) {
+  for (int m = 1; m <= NumMenus; ++m) {
     gotoxy(TBLOCX[m - 1], TBLOCY);
     if (m == currentmenu) {
       textcolor(TBHighF);

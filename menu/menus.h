@@ -20,9 +20,16 @@ extern const short NumSelect[kMenus];        // entries in use in each menu
 extern const std::array<std::array<const char*, kMaxEntries>, kMenus> SELStrings;
 extern ActionFn Action[kMenus][kMaxEntries];  // none until InitVars
 
+// The menus in use on the toolbar, 1 to 9, from the manifest.
+extern const short NumMenus;
+
 // The title of entry k + 1 in slot k, in CP437; generated at build time
-// from the titles.txt.
+// from the manifest and sources.
 extern const char* const EntryTitles[kTextOffSlots];
+
+// What entry k + 1 is, in slot k: the action InitVars binds to it.
+enum : unsigned char { kNoEntry, kTextEntry, kArtEntry, kPictureEntry };
+extern const unsigned char EntryKinds[kTextOffSlots];
 
 extern const short CENTERX;  // column of the pop-up menu's centre
 extern const short CENTERY;  // row of the pop-up menu's centre
@@ -34,7 +41,7 @@ extern const short SELNorm;   // title foreground, other entries (on 7)
 extern const short SELHighF;  // title colours, the current entry
 extern const short SELHighB;
 
-extern short currentmenu;    // 1-9
+extern short currentmenu;    // 1 to NumMenus
 extern short currentselect;  // 1 to NumSelect[currentmenu - 1]
 
 // Binds the entry actions and clears the article buffer.

@@ -1,4 +1,4 @@
-// The menu tables of this issue and the binding of entries to actions.
+// The menus' drawing settings and state, and the binding of entries to actions.
 #include "menu/menus.h"
 
 #include "art/ansiart.h"
@@ -6,20 +6,9 @@
 #include "reader/article.h"
 #include "reader/viewer.h"
 
-// Byte 250 (a middle dot in code page 437) pads the captions.
-#define DOT "\xFA"
-
-const char* const TBStrings[kMenus] = {
-    DOT DOT "Info" DOT DOT,        DOT DOT "Art" DOT DOT,         DOT DOT "Lit" DOT "1" DOT DOT,
-    DOT DOT "Lit" DOT "2" DOT DOT, DOT DOT "Lit" DOT "3" DOT DOT, DOT DOT "Lit" DOT "4" DOT DOT,
-    DOT DOT "Lit" DOT "5" DOT DOT, DOT DOT "Lit" DOT "6" DOT DOT, DOT DOT "Lit" DOT "7" DOT DOT,
-};
-#undef DOT
-
-// The captions abut: together they fill columns 1 to 78 of the toolbar row.
-const short TBLOCX[kMenus] = {1, 9, 16, 25, 34, 43, 52, 61, 70};
+// The captions, their columns, the entry counts, titles and kinds are the
+// issue's: generated from its manifest.
 const short TBLOCY = 49;
-const short NumSelect[kMenus] = {3, 2, 6, 6, 6, 6, 6, 6, 6};
 
 namespace {
 
@@ -58,11 +47,23 @@ void InitVars() {
     for (ActionFn& slot : menu) slot = nullptr;
   }
   ClearBuffer();
-  for (int e = 0; e < NumSelect[0]; ++e) Action[0][e] = ShowAAscii;
-  Action[1][0] = ShowAPic;
-  Action[1][1] = ShowArticle;
-  for (int m = 2; m < kMenus; ++m) {
-    for (int e = 0; e < NumSelect[m]; ++e) Action[m][e] = ShowArticle;
+  int slot = 0;
+  for (int m = 0; m < NumMenus; ++m) {
+    for (int e = 0; e < NumSelect[m]; ++e, ++slot) {
+      switch (EntryKinds[slot]) {
+        case kTextEntry:
+          Action[m][e] = ShowArticle;
+          break;
+        case kArtEntry:
+          Action[m][e] = ShowAAscii;
+          break;
+        case kPictureEntry:
+          Action[m][e] = ShowAPic;
+          break;
+        default:
+          break;
+      }
+    }
   }
 }
 

@@ -10,10 +10,6 @@ namespace kov {
 
 namespace {
 
-std::string Where(const std::string& file, int line) {
-  return line > 0 ? file + ":" + std::to_string(line) : file;
-}
-
 // The length of the UTF-8 sequence that starts with byte b, 0 if none does.
 int SequenceLength(unsigned char b) {
   if (b < 0x80) return 1;
@@ -25,8 +21,27 @@ int SequenceLength(unsigned char b) {
 
 }  // namespace
 
+std::string Where(const std::string& file, int line, int col) {
+  std::string where = file;
+  if (line > 0) where += ":" + std::to_string(line);
+  if (line > 0 && col > 0) where += ":" + std::to_string(col);
+  return where;
+}
+
 ContentError::ContentError(const std::string& file, int line, const std::string& message)
     : std::runtime_error(Where(file, line) + ": " + message) {}
+
+ContentError::ContentError(const std::string& file, int line, int col, const std::string& message)
+    : std::runtime_error(Where(file, line, col) + ": " + message) {}
+
+bool IsUtf8(std::string_view text) {
+  try {
+    DecodeUtf8(text, "", 0);
+    return true;
+  } catch (const ContentError&) {
+    return false;
+  }
+}
 
 std::string ReadContentFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -14,7 +14,12 @@ namespace kov {
 class ContentError : public std::runtime_error {
  public:
   ContentError(const std::string& file, int line, const std::string& message);
+  // "file:line:col: message".
+  ContentError(const std::string& file, int line, int col, const std::string& message);
 };
+
+// "file:line:col", leaving out a line or column of 0.
+std::string Where(const std::string& file, int line, int col = 0);
 
 // The whole file as bytes; throws ContentError when it cannot be read.
 std::string ReadContentFile(const std::string& path);
@@ -22,6 +27,9 @@ std::string ReadContentFile(const std::string& path);
 // The lines of a text, split at LF. A CR before the LF is dropped, and a
 // final LF ends the last line rather than starting an empty one.
 std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Whether the whole text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
 
 // Decodes one line of UTF-8; a malformed sequence is a ContentError.
 std::u32string DecodeUtf8(std::string_view line, const std::string& file, int line_no);

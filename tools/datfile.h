@@ -1,5 +1,6 @@
-// Assembles the magazine data file KOV1.DAT and its offset table from the
-// issue's sources: a preface, the text entries, the titles list and the art.
+// Turns text sources into the data file's entries and lays KOV1.DAT out:
+// each entry after its separator, in the issue's file order, at the
+// offsets the issue pins and directly after one another elsewhere.
 #pragma once
 
 #include <array>
@@ -7,8 +8,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/datafile.h"
+#include "tools/problems.h"
 
 namespace kov {
 
@@ -25,22 +28,34 @@ struct TextEntry {
 // return goes back to column 0; a body without a line end is one line.
 int LaidOutLines(std::string_view body);
 
-// Parses "Title: ", "Author: ", an empty line and the body (UTF-8).
-TextEntry ParseTextEntry(std::string_view text, const std::string& file);
+// Parses "Title: ", "Author: ", an empty line and the body. The text is
+// UTF-8, or CP437 where it is not well-formed UTF-8. Without `problems` the
+// first fault throws a ContentError; with it, a character that cannot be
+// stored is reported there (and stands as '?'), so that every such
+// character of the file is named in one run.
+TextEntry ParseTextEntry(std::string_view text, const std::string& file,
+                         Problems* problems = nullptr);
 
-// Parses titles.txt: lines "NN<TAB>Title", keyed by entry number.
-std::map<int, std::string> ParseTitles(std::string_view text, const std::string& file);
+// Text as CP437 bytes for a one-line field shown through the console (a
+// menu caption or title): no control characters, no separator bytes.
+std::string FieldCp437(std::string_view utf8, const std::string& file, int line);
 
-// The preface as CP437 with CR LF, padded with spaces and a CR LF to exactly
-// kPrefaceBytes.
-std::string PrefaceBytes(std::string_view text, const std::string& file);
+// The preface as CP437 with CR LF; with `bytes` given, padded with spaces
+// and a CR LF to exactly that many.
+std::string PrefaceBytes(std::string_view text, const std::string& file, int bytes = 0);
 
 // What goes into the file: each entry's bytes after its opening separator.
 struct IssueContent {
-  std::string preface;                 // kPrefaceBytes
+  std::string preface;                 // at least one byte: offset 0 means "absent"
   std::map<int, std::string> entries;  // by entry number
   std::map<int, std::string> sources;  // by entry number, for messages
-  std::map<int, std::string> titles;   // the menu titles in CP437, by entry number
+};
+
+// Where the entries lie: `order` is the file order; an entry in `pins`
+// starts at that offset, every other one right after the entry before it.
+struct Layout {
+  std::vector<int> order;
+  std::map<int, std::int32_t> pins;
 };
 
 struct DataFile {
@@ -48,20 +63,8 @@ struct DataFile {
   std::array<std::int32_t, kTextOffSlots> offsets{};  // slot k: entry k + 1, 0 when absent
 };
 
-// Lays the entries out at the offsets the reader's table expects; an entry
-// too large for its room is a ContentError naming it, its size and its room.
-DataFile LayOutDataFile(const IssueContent& content);
-
-// Reads texts/eNN.txt (05-47), art/info1-3.kimg, preface.txt and titles.txt
-// from an issue folder, checks them, and turns them into entry bytes. Entry
-// 13 must lay out to exactly 18 lines; no other text to 18-21.
-IssueContent LoadIssue(const std::string& dir);
-
-// The C++ source that defines TextOff for the reader.
-std::string TextOffSource(const DataFile& file);
-
-// The C++ source that defines EntryTitles for the menus: slot k holds the
-// title of entry k + 1, "" where titles.txt gives none.
-std::string TitlesSource(const IssueContent& content);
+// Lays the entries out; an entry too large for its room before the next
+// pinned entry is a ContentError naming it, its size and its room.
+DataFile LayOutDataFile(const IssueContent& content, const Layout& layout);
 
 }  // namespace kov

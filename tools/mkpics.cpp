@@ -1,6 +1,6 @@
-// mkpics OUT_DIR: paints the issue's two 256-colour pictures and writes
-// them as GIF files: KOV4.DAT, "Salt Lake at Dusk" (320x200, shown on a
-// 4:3 screen, so its pixels are 1.2 times as tall as wide), and KOV3.DAT,
+// mkpics OUT_DIR: paints issue Seven's two 256-colour pictures and writes
+// them as GIF files: dusk.gif, "Salt Lake at Dusk" (320x200, shown on a
+// 4:3 screen, so its pixels are 1.2 times as tall as wide), and aurora.gif,
 // the closing aurora (640x480). Each scene is painted in floating-point
 // colour with supersampling, then mapped onto its own palette of colour
 // ramps with an ordered dither. Every seed is fixed: the files come out the
@@ -816,9 +816,9 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   kov::SaltLake lake;
   kov::Aurora aurora;
-  bool ok = kov::Write(dir + "/KOV4.DAT", 320, 200, 3, kov::kDuskPalette,
+  bool ok = kov::Write(dir + "/dusk.gif", 320, 200, 3, kov::kDuskPalette,
                        [&](float u, float v) { return kov::Vignette(lake.At(u, v), u, v, 0.35f); });
-  ok = ok && kov::Write(dir + "/KOV3.DAT", kov::Aurora::kWidth, kov::Aurora::kHeight, 2,
+  ok = ok && kov::Write(dir + "/aurora.gif", kov::Aurora::kWidth, kov::Aurora::kHeight, 2,
                         kov::kAuroraPalette, [&](float u, float v) { return aurora.At(u, v); });
   if (!ok) {
     std::fprintf(stderr, "mkpics: cannot write the pictures in %s\n", dir.c_str());

@@ -1,21 +1,15 @@
-// The data file builder: parsing the text sources, the layout at the pinned
-// offsets, and mkdat itself on small issue folders.
+// The data file's parts: parsing the text sources, the preface, and the
+// layout at issue Seven's pinned offsets.
 #include "tools/datfile.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tools/content_text.h"
 
 namespace kov {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Runs f, which must throw a ContentError that starts with `where` and
 // holds `message`.
@@ -43,6 +37,11 @@ TEST(TextEntry, FieldsInCp437AndEveryLineEndedByCrLf) {
 
   const std::string longest(31, 'x');
   EXPECT_EQ(ParseTextEntry("Title: " + longest + "\nAuthor: ééééé\n", "e.txt").title, longest);
+  // A file that is not UTF-8 is read as CP437, its bytes as they are.
+  const TextEntry cp437 =
+      ParseTextEntry("Title: Caf\x82\nAuthor: \xA5o\n\n\tbox \xC9\xCD\xBB\n", "e.txt");
+  EXPECT_EQ(cp437.title, "Caf\x82");
+  EXPECT_EQ(cp437.body, "\tbox \xC9\xCD\xBB\r\n");
   // An empty body still shows as one blank line.
   EXPECT_EQ(ParseTextEntry("Title: t\nAuthor: a\n\n", "e.txt").lines, 1);
 }
@@ -68,7 +67,7 @@ TEST(TextEntry, LinesCountedAsTheReaderLaysThemOut) {
   std::string wide;
   for (int i = 0; i < 51; ++i) wide += x80 + "x\n";
   ExpectFault([&] { ParseTextEntry("Title: t\nAuthor: a\n\n" + wide, "e09.txt"); },
-              "e09.txt: ", "102 lines as the reader lays it out; at most 100");
+              "e09.txt: ", "102 lines as the reader lays the text out; an article holds 100");
 }
 
 TEST(TextEntry, FaultsNameFileAndLine) {
@@ -86,9 +85,10 @@ TEST(TextEntry, FaultsNameFileAndLine) {
       {"no Author header", "Title: x\nBy: y\n\nz\n", 2, "missing the Author: line"},
       {"empty file", "", 1, "missing the Title: line"},
       {"empty title", "Title: \nAuthor: y\n", 1, "empty title"},
-      {"title of 32 bytes", "Title: " + std::string(32, 't') + "\nAuthor: y\n", 1, "32 bytes"},
+      {"title of 32 bytes", "Title: " + std::string(32, 't') + "\nAuthor: y\n", 1,
+       "32 characters; the reader shows 31, so 1 would be cut off"},
       {"author of 32 CP437 bytes",
-       "Title: x\nAuthor: " + std::string(16, 'a') + "éééééééééééééééé\n", 2, "32 bytes"},
+       "Title: x\nAuthor: " + std::string(16, 'a') + "éééééééééééééééé\n", 2, "32 characters"},
       {"tab in a title", "Title: a\tb\nAuthor: y\n", 1, "control character U+0009 in the title"},
       {"tab in an author", "Title: x\nAuthor: a\tb\n", 2, "in the author"},
       {"glyph of a control byte in a title", "Title: I ♥ it\nAuthor: y\n", 1, "control byte"},
@@ -98,49 +98,30 @@ TEST(TextEntry, FaultsNameFileAndLine) {
       {"glyph that would be a line feed", head + "a ◙ b\n", 4, "line feed"},
       {"no CP437 glyph", head + "snow ☃\n", 4, "U+2603 '☃' has no glyph in code page 437"},
       {"control character in a body", head + "bell\a\n", 4, "control character U+0007"},
-      {"malformed UTF-8", head + "\xE2\x82\n", 4, "malformed UTF-8"},
+      {"middle dot in a CP437 file",
+       head + "Caf\x82 mid\xFA"
+              "dot\n",
+       4, "byte 250"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectFault([&] { ParseTextEntry(c.text, "e09.txt"); },
-                "e09.txt:" + std::to_string(c.line) + ": ", c.message);
+                "e09.txt:" + std::to_string(c.line) + ":", c.message);
   }
   ExpectFault([&] { ParseTextEntry(head + lines101, "e09.txt"); }, "e09.txt: ", "101 lines");
 }
 
-TEST(Titles, ParsedByEntryNumberAndChecked) {
-  const auto titles = ParseTitles("01\tAbout\n\n47\tLast one\n", "titles.txt");
-  ASSERT_EQ(titles.size(), 2u);
-  EXPECT_EQ(titles.at(47), "Last one");
-  ExpectFault([] { ParseTitles("01\ta\n1\tb\n", "titles.txt"); }, "titles.txt:2: ", "expected");
-  ExpectFault([] { ParseTitles("01 a\n", "titles.txt"); }, "titles.txt:1: ", "expected");
-  ExpectFault([] { ParseTitles("05\ta\n05\tb\n", "titles.txt"); }, "titles.txt:2: ", "twice");
-}
-
-// The generated menu titles: bytes a C string cannot hold as they are come
-// as octal escapes, which a following digit cannot lengthen.
-TEST(Titles, GeneratedAsCStringsBySlot) {
-  IssueContent c;
-  c.titles = ParseTitles("01\tSay \"Hi\" \\ now\n03\tCaf\u00e97\n", "titles.txt");
-  const std::string src = TitlesSource(c);
-  EXPECT_NE(src.find("#include \"menu/menus.h\""), std::string::npos);
-  EXPECT_NE(src.find("    \"Say \\042Hi\\042 \\134 now\",  // entry 1\n"
-                     "    \"\",  // entry 2\n"
-                     "    \"Caf\\2027\",  // entry 3\n"),
-            std::string::npos)
-      << src;
-  EXPECT_NE(src.find("    \"\",  // entry 72\n};\n"), std::string::npos);
-}
-
 TEST(Preface, PaddedToTheFirstEntry) {
-  const std::string p = PrefaceBytes("Hello, café\n\tnote\n", "preface.txt");
+  const std::string p = PrefaceBytes("Hello, café\n\tnote\n", "preface.txt", kPrefaceBytes);
   ASSERT_EQ(p.size(), static_cast<std::size_t>(kPrefaceBytes));
   EXPECT_EQ(p.substr(0, 20), "Hello, caf\x82\r\n\tnote\r\n");
   EXPECT_EQ(p.substr(kPrefaceBytes - 3), " \r\n");
   EXPECT_EQ(p.find_first_not_of(' ', 20), static_cast<std::size_t>(kPrefaceBytes - 2));
-  ExpectFault([] { PrefaceBytes(std::string(1845, 'x'), "preface.txt"); },
+  ExpectFault([] { PrefaceBytes(std::string(1845, 'x'), "preface.txt", kPrefaceBytes); },
               "preface.txt: ", "1847 bytes");
-  ExpectFault([] { PrefaceBytes("a·b\n", "preface.txt"); }, "preface.txt:1: ", "byte 250");
+  ExpectFault([] { PrefaceBytes("a·b\n", "preface.txt"); }, "preface.txt:1:2: ", "byte 250");
+  // Without a fixed size the preface is as long as its text.
+  EXPECT_EQ(PrefaceBytes("note\n", "preface.txt"), "note\r\n");
 }
 
 // Entries of given content sizes, each a run of its entry number's letter.
@@ -157,8 +138,17 @@ IssueContent Content(const std::map<int, std::size_t>& sizes = {}) {
   return c;
 }
 
+// Issue Seven's layout: texts 6-47, the art pages, text 5, seven pinned.
+Layout SevenLayout() {
+  Layout layout;
+  for (int e = 6; e <= 47; ++e) layout.order.push_back(e);
+  layout.order.insert(layout.order.end(), {1, 2, 3, 5});
+  layout.pins = {{6, 1846}, {7, 2285}, {47, 45735}, {1, 46536}, {2, 48773}, {3, 50229}, {5, 54826}};
+  return layout;
+}
+
 TEST(Layout, PinnedOffsetsChainedEntriesAndClosingSeparators) {
-  const DataFile f = LayOutDataFile(Content());
+  const DataFile f = LayOutDataFile(Content(), SevenLayout());
   const std::int32_t pinned[][2] = {
       {1, 46536}, {2, 48773}, {3, 50229}, {4, 0}, {5, 54826}, {6, 1846}, {7, 2285}, {47, 45735},
   };
@@ -177,7 +167,8 @@ TEST(Layout, PinnedOffsetsChainedEntriesAndClosingSeparators) {
 }
 
 TEST(Layout, AnEntryThatFillsItsRoomNeedsNoClosingSeparator) {
-  const DataFile f = LayOutDataFile(Content({{6, 438}}));  // 439 bytes with its separator
+  const DataFile f =
+      LayOutDataFile(Content({{6, 438}}), SevenLayout());  // 439 bytes with its separator
   EXPECT_EQ(f.offsets[6], 2285);
   EXPECT_EQ(f.bytes[2284], 'A' + 6);
   EXPECT_EQ(f.bytes[2285], static_cast<char>(kSeparator));
@@ -186,141 +177,20 @@ TEST(Layout, AnEntryThatFillsItsRoomNeedsNoClosingSeparator) {
 TEST(Layout, AnEntryTooLargeNamesItsSizeAndRoom) {
   ExpectFault(
       [] {
-        LayOutDataFile(Content({{6, 439}}));
+        LayOutDataFile(Content({{6, 439}}), SevenLayout());
       },
       "e6.txt: ", "entry 6 takes 440 bytes, but its room is 439");
   // In the run of chained entries, the one that crosses the pinned offset.
-  ExpectFault([] { LayOutDataFile(Content({{46, 40000}})); }, "e46.txt: ", "entry 46 takes 40001");
-  ExpectFault([] { LayOutDataFile(Content({{3, 4597}})); }, "e3.txt: ", "its room is 4597");
-}
-
-// A small valid issue folder in a fresh temporary directory.
-class IssueFolder {
- public:
-  IssueFolder() : dir_(fs::temp_directory_path() / ("kov-mkdat-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    std::string titles;
-    for (int e = 1; e <= 47; ++e) titles += Nn(e) + "\tPiece " + Nn(e) + "\n";
-    Write("titles.txt", titles);
-    Write("preface.txt", "A test issue.\n");
-    for (int e = 5; e <= 47; ++e) WriteText(e, e == 13 ? 18 : 1);
-    for (int n = 1; n <= 3; ++n) {
-      Write("art/info" + std::to_string(n) + ".kimg", "@size 80x25\n@chars\nPage\n@end\n");
-    }
-  }
-  ~IssueFolder() { fs::remove_all(dir_); }
-
-  // Entry e's text with its menu title and a body of `lines` lines.
-  void WriteText(int e, int lines, const std::string& line = "A line.") const {
-    std::string body;
-    for (int i = 0; i < lines; ++i) body += line + "\n";
-    Write("texts/e" + Nn(e) + ".txt", "Title: Piece " + Nn(e) + "\nAuthor: Tester\n\n" + body);
-  }
-  void Write(const std::string& name, const std::string& text) const {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
-  std::string Path(const std::string& name = "") const {
-    return (name.empty() ? dir_ : dir_ / name).string();
-  }
-
-  // Runs mkdat on the folder; returns its exit status, stderr into `err`.
-  int Mkdat(std::string& err) const {
-    const std::string cmd = std::string(KOV_MKDAT) + " " + Path() + " " + Path("KOV1.DAT") + " " +
-                            Path("textoff.cpp") + " " + Path("titles.cpp") + " 2>" +
-                            Path("stderr.txt");
-    const int status = std::system(cmd.c_str());
-    err = ReadContentFile(Path("stderr.txt"));
-    return status;
-  }
-
- private:
-  static std::string Nn(int e) { return (e < 10 ? "0" : "") + std::to_string(e); }
-  fs::path dir_;
-};
-
-TEST(LoadIssue, ReadsEveryEntryAndChecksMenuTitles) {
-  IssueFolder issue;
-  const IssueContent c = LoadIssue(issue.Path());
-  EXPECT_EQ(c.entries.size(), 46u);
-  EXPECT_EQ(c.entries.at(12),
-            "Piece 12\xFATester\xFA"
-            "A line.\r\n");
-  EXPECT_EQ(c.entries.at(2), "\x1b[0mPage");
-
-  issue.Write("texts/e20.txt", "Title: Piece 02\nAuthor: Tester\n\nA line.\n");
-  ExpectFault([&] { LoadIssue(issue.Path()); }, issue.Path("texts/e20.txt") + ":1: ",
-              "\"Piece 02\" differs from the menu title \"Piece 20\"");
-  fs::remove(issue.Path("texts/e20.txt"));
-  ExpectFault([&] { LoadIssue(issue.Path()); }, issue.Path("texts/e20.txt") + ": ", "cannot open");
-}
-
-// No text ends just below the 17-line view, except entry 13, which has
-// exactly 18 lines.
-TEST(LoadIssue, RefusesATextWhoseEndSitsJustBelowTheView) {
-  const std::string wide(81, 'w');  // lays out as two lines
-  const struct {
-    int entry;
-    int lines;
-    std::string line;
-    const char* fault;  // nullptr: accepted
-  } cases[] = {
-      {20, 17, "A line.", nullptr},
-      {20, 18, "A line.", "18 lines as the reader lays it out, so its end sits just below"},
-      {20, 21, "A line.", "21 lines"},
-      {20, 22, "A line.", nullptr},
-      {20, 9, wide, "18 lines"},
-      {5, 19, "A line.", "19 lines"},
-      {47, 20, "A line.", "20 lines"},
-      {13, 17, "A line.", "17 lines as the reader lays it out; entry 13 must have exactly 18"},
-      {13, 22, "A line.", "entry 13 must have exactly 18"},
-      {13, 9, wide, nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("entry " + std::to_string(c.entry) + ", " + std::to_string(c.lines) + " lines");
-    IssueFolder issue;
-    issue.WriteText(c.entry, c.lines, c.line);
-    const std::string path = issue.Path("texts/e" + std::string(c.entry < 10 ? "0" : "") +
-                                        std::to_string(c.entry) + ".txt");
-    if (c.fault) {
-      ExpectFault([&] { LoadIssue(issue.Path()); }, path + ": ", c.fault);
-    } else {
-      EXPECT_NO_THROW(LoadIssue(issue.Path()));
-    }
-  }
-  // mkdat reports it and writes nothing.
-  IssueFolder issue;
-  issue.WriteText(31, 19);
-  std::string err;
-  EXPECT_NE(issue.Mkdat(err), 0);
-  EXPECT_NE(err.find("e31.txt: the text has 19 lines"), std::string::npos) << err;
-  EXPECT_FALSE(fs::exists(issue.Path("KOV1.DAT")));
-}
-
-TEST(Mkdat, WritesTheFileAndTheTable) {
-  IssueFolder issue;
-  std::string err;
-  ASSERT_EQ(issue.Mkdat(err), 0) << err;
-  const std::string dat = ReadContentFile(issue.Path("KOV1.DAT"));
-  EXPECT_EQ(dat.substr(0, 15), "A test issue.\r\n");
-  EXPECT_EQ(dat.substr(1846, 9), "\xFAPiece 06");
-  const std::string table = ReadContentFile(issue.Path("textoff.cpp"));
-  EXPECT_NE(table.find("#include \"reader/textoff.h\""), std::string::npos);
-  EXPECT_NE(table.find("    1846,  // entry 6\n    2285,  // entry 7\n"), std::string::npos);
-  const std::string titles = ReadContentFile(issue.Path("titles.cpp"));
-  EXPECT_NE(titles.find("    \"Piece 47\",  // entry 47\n"), std::string::npos);
-}
-
-TEST(Mkdat, FailsNamingTheEntryThatDoesNotFit) {
-  IssueFolder issue;
-  std::string body;
-  for (int i = 0; i < 17; ++i) body += "A line of a poem that is far too long for its room.\n";
-  issue.Write("texts/e06.txt", "Title: Piece 06\nAuthor: Tester\n\n" + body);
-  std::string err;
-  EXPECT_NE(issue.Mkdat(err), 0);
-  EXPECT_NE(err.find("e06.txt: entry 6 takes 918 bytes, but its room is 439"), std::string::npos)
-      << err;
-  EXPECT_FALSE(fs::exists(issue.Path("KOV1.DAT")));
+  ExpectFault(
+      [] {
+        LayOutDataFile(Content({{46, 40000}}), SevenLayout());
+      },
+      "e46.txt: ", "entry 46 takes 40001");
+  ExpectFault(
+      [] {
+        LayOutDataFile(Content({{3, 4597}}), SevenLayout());
+      },
+      "e3.txt: ", "its room is 4597");
 }
 
 // credits.txt says who wrote each text: its line for entry NN holds the

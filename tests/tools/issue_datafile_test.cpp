@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "reader/textoff.h"
+#include "tools/ansi_compile.h"
 #include "tools/content_text.h"
 #include "tools/datfile.h"
+#include "tools/kimg.h"
 
 namespace {
 
@@ -108,6 +110,35 @@ TEST_F(IssueDataFile, LineCountsTheViewerDependsOn) {
   EXPECT_EQ(lines(12), 40);
   EXPECT_EQ(lines(13), 18);
   EXPECT_LE(lines(14), 17);
+}
+
+// KOV1.DAT as issue Seven's first edition laid it out, made here from the
+// same sources without the manifest: the preface padded to 1846 bytes, the
+// texts eNN.txt and the pages infoN.kimg in their fixed order and offsets.
+// The build through the manifest must give the same bytes.
+TEST_F(IssueDataFile, SameBytesAsTheFixedLayoutOfIssueSeven) {
+  const std::string dir = KOV_CONTENT_DIR;
+  kov::IssueContent content;
+  content.preface =
+      kov::PrefaceBytes(kov::ReadContentFile(dir + "/preface.txt"), "preface.txt", kPrefaceBytes);
+  for (int e = 5; e <= 47; ++e) {
+    const std::string path = dir + "/texts/e" + (e < 10 ? "0" : "") + std::to_string(e) + ".txt";
+    const kov::TextEntry text = kov::ParseTextEntry(kov::ReadContentFile(path), path);
+    content.entries[e] = text.title + kSep + text.author + kSep + text.body;
+  }
+  for (int e = 1; e <= 3; ++e) {
+    content.entries[e] =
+        kov::CompileAnsi(kov::LoadKimg(dir + "/art/info" + std::to_string(e) + ".kimg"));
+  }
+  kov::Layout layout{FileOrder(), {}};
+  const std::int32_t pins[][2] = {{6, 1846},  {7, 2285},  {47, 45735}, {1, 46536},
+                                  {2, 48773}, {3, 50229}, {5, 54826}};
+  for (const auto& [entry, offset] : pins) layout.pins[entry] = offset;
+  const kov::DataFile expected = kov::LayOutDataFile(content, layout);
+  EXPECT_TRUE(expected.bytes == dat_) << "KOV1.DAT differs from the fixed layout's";
+  for (int slot = 0; slot < kTextOffSlots; ++slot) {
+    EXPECT_EQ(TextOff[slot], expected.offsets[slot]) << "entry " << slot + 1;
+  }
 }
 
 }  // namespace

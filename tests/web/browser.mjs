@@ -30,17 +30,17 @@ const kFlags = [
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The entry titles by entry number, from the issue's own list.
+// The entry titles by entry number, from the list the issue's build makes.
 const kTitles = new Map(
-  readFileSync(new URL('../../issue/titles.txt', import.meta.url), 'latin1')
+  readFileSync(process.env.KOV_ENTRIES, 'utf8')
     .split('\n')
-    .map((line) => line.match(/^(\d+)\t(.*)$/))
+    .map((line) => line.match(/^(\d+)\t[a-z]+\t(.*)$/))
     .filter(Boolean)
     .map((m) => [Number(m[1]), m[2]]),
 );
 export function title(entry) {
   const t = kTitles.get(entry);
-  if (!t) throw new Error(`no title for entry ${entry} in issue/titles.txt`);
+  if (!t) throw new Error(`no title for entry ${entry} in ${process.env.KOV_ENTRIES}`);
   return t;
 }
 
