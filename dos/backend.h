@@ -55,9 +55,14 @@ class Backend {
 void SetBackend(Backend* backend);
 Backend* CurrentBackend();
 
+// What the terminal says of a key: nothing (most terminals), a press, or
+// its auto-repeat (the kitty keyboard protocol's event types).
+enum class KeyPress { kUnmarked, kPress, kRepeat };
+
 // Input the backends deliver into the console model: a DOS key code. A
-// plain key gives one code, an extended key two (0, scan). Mouse reports
-// go to the mouse driver model (dos/mouse_driver.h).
-void DeliverKey(std::uint8_t code);
+// plain key gives one code, an extended key two (0, scan), both with the
+// same `press`. Mouse reports go to the mouse driver model
+// (dos/mouse_driver.h).
+void DeliverKey(std::uint8_t code, KeyPress press = KeyPress::kUnmarked);
 
 }  // namespace kov

@@ -74,6 +74,10 @@ void KeepRowInView(int row);
 // reads the mouse and then the keyboard handles the mouse first.
 void NoteMouseReport();
 
+// The program has read something new of the mouse (a press, a move): as
+// after a key read, its next poll does not count as spinning on input.
+void NoteInputTaken();
+
 // The whole screen drawn again on the display at the next frame.
 void Repaint();
 

@@ -28,9 +28,11 @@ namespace {
 // An extended key counts as one.
 constexpr std::size_t kMaxPendingKeys = 15;
 
-// The keys that move (the arrows, PgUp/PgDn, Home/End) by scan code.
-// Auto-repeat of one of them while the same key still waits unread is
-// dropped, so that a held key stops when it is released.
+// The keys that move (the arrows, PgUp/PgDn, Home/End) by scan code. So
+// that a held one stops when it is released, its auto-repeat is dropped:
+// where the terminal marks repeats, a repeat that comes while the same key
+// still waits unread; elsewhere a key that comes while two of the same
+// wait, so that quick presses, even two in one read, all count.
 constexpr std::uint8_t kMovingKeys[] = {kScanUp,   kScanDown, kScanLeft, kScanRight,
                                         kScanPgUp, kScanPgDn, kScanHome, kScanEnd};
 
@@ -91,8 +93,9 @@ struct Console {
   // nothing changed and nothing was found lets the backend wait.
   std::uint64_t output_serial = 0;
   std::uint64_t serial_at_poll = ~std::uint64_t{0};
-  // Key codes read so far, and at the last poll: a program that reads keys
-  // is busy with them, one that leaves them waiting (a drag) may idle.
+  // Key codes read so far (and mouse readings with news), and at the last
+  // poll: a program that reads keys is busy with them, one that leaves
+  // them waiting (a drag) may idle.
   std::uint64_t keys_read = 0;
   std::uint64_t keys_read_at_poll = 0;
   // Waits the program stated (delay, a launched program), likewise.
@@ -234,27 +237,35 @@ Backend* CurrentBackend() {
 
 namespace {
 
-void Enqueue(const Key& k) {
+// How many of the waiting keys are `k`, the front one left out when it is
+// half read.
+std::size_t Waiting(const Console& c, const Key& k) {
+  const auto unread = c.keys.begin() + (c.scan_next ? 1 : 0);
+  return static_cast<std::size_t>(std::count(unread, c.keys.end(), k));
+}
+
+void Enqueue(const Key& k, KeyPress press) {
   Console& c = C();
   g_streaming_checks.left = 0;  // the next check looks
   if (c.keys.size() >= kMaxPendingKeys) return;
-  // The newest key waits unread unless it is the front one, half read.
-  const bool unread = !c.keys.empty() && !(c.keys.size() == 1 && c.scan_next);
-  if (Moving(k) && unread && c.keys.back() == k) return;
+  if (Moving(k)) {
+    if (press == KeyPress::kRepeat && Waiting(c, k) >= 1) return;
+    if (press == KeyPress::kUnmarked && Waiting(c, k) >= 2) return;
+  }
   c.keys.push_back(k);
 }
 
 }  // namespace
 
-void DeliverKey(std::uint8_t code) {
+void DeliverKey(std::uint8_t code, KeyPress press) {
   Console& c = C();
   if (c.extended_open) {
     c.extended_open = false;
-    Enqueue({code, true});
+    Enqueue({code, true}, press);
   } else if (code == 0) {
     c.extended_open = true;
   } else {
-    Enqueue({code, false});
+    Enqueue({code, false}, press);
   }
 }
 
@@ -264,6 +275,10 @@ void KeepRowInView(int row) {
 
 void NoteMouseReport() {
   ++C().mouse_reports;
+}
+
+void NoteInputTaken() {
+  ++C().keys_read;
 }
 
 int PendingKeys() {

@@ -101,11 +101,17 @@ void MouseDriver::Reset(REGPACK& r) {
 // driver polled many times a second would have shown the button down in
 // between: a button pressed since the last status read is reported down
 // once, even when it is already up again.
+// A reading that tells the program something new (a button, a move) is
+// input taken, as a key read is: the program acts on it before it may idle.
 void MouseDriver::Status(REGPACK& r) {
   PollInput();
   r.r_bx = static_cast<std::uint16_t>(buttons_);
   r.r_cx = static_cast<std::uint16_t>(x_);
   r.r_dx = static_cast<std::uint16_t>(y_);
+  if (buttons_ != read_buttons_ || x_ != read_x_ || y_ != read_y_) NoteInputTaken();
+  read_buttons_ = buttons_;
+  read_x_ = x_;
+  read_y_ = y_;
   unseen_presses_ = 0;
   buttons_ = held_;
 }

@@ -55,11 +55,12 @@ class MouseDriver {
   int x_ = 320, y_ = 100;
   int xmin_ = 0, xmax_ = 639, ymin_ = 0, ymax_ = 199;
   int hide_ = -1;
-  int buttons_ = 0;         // as the status read reports them
-  int held_ = 0;            // as the terminal last reported them
-  int unseen_presses_ = 0;  // pressed since the last status read
-  int wheel_ = 0;           // notches since the last wheel reading
-  bool reported_ = false;   // no pointer is drawn before the first report
+  int buttons_ = 0;                                   // as the status read reports them
+  int held_ = 0;                                      // as the terminal last reported them
+  int unseen_presses_ = 0;                            // pressed since the last status read
+  int wheel_ = 0;                                     // notches since the last wheel reading
+  bool reported_ = false;                             // no pointer is drawn before the first report
+  int read_x_ = -1, read_y_ = -1, read_buttons_ = 0;  // as the last status read gave them
   std::array<ButtonCount, 3> counts_{};
   int mickey_x_ = 8, mickey_y_ = 16;  // mickeys per 8 pixels
   int motion_x_ = 0, motion_y_ = 0;   // mickeys since the last query

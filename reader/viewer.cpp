@@ -22,6 +22,13 @@ constexpr int kPageStep = 16;   // one line stays in view across a page step
 constexpr int kWheelLines = 3;  // lines a notch of the wheel scrolls
 constexpr std::uint8_t kTextAttr = 0x0F;
 constexpr int kRightButtonAlone = 2;
+// A button held on UP, DOWN or the line-down cell scrolls on after
+// kHoldSteps waits of kHoldStepMs, then a line each wait: 20 lines a
+// second after 300 ms, so that a click of any length is one line.
+constexpr int kHoldSteps = 6;
+constexpr unsigned kHoldStepMs = 50;
+// The buttons that press (int 33h function 5 numbers them): left, middle.
+constexpr int kPressButtons[] = {0, 2};
 
 void Percentage() {
   if (lastline > kTop && currentline == kTop) {
@@ -126,22 +133,65 @@ void TrackPage(void (*page)()) {
   delay(100);
 }
 
-void Press(int& mx, int& my, int& button, int& done) {
-  if (kUpLabel.Holds(mx, my)) LineUp();
-  if (kDownLabel.Holds(mx, my)) LineDown();
+using LineFn = void (*)();
+
+// The line that a press at (mx, my) scrolls: up on UP, down on DOWN and
+// the line-down cell; none elsewhere.
+LineFn LineAt(int mx, int my) {
+  if (kUpLabel.Holds(mx, my)) return LineUp;
+  if (kDownLabel.Holds(mx, my) || (mx == kTrackColumn && my == kTrackDownRow)) return LineDown;
+  return nullptr;
+}
+
+// Presses of the left and middle buttons since the last call, and the
+// text cell of the last of them (int 33h function 5 counts them).
+int PressesSince(int& px, int& py) {
+  int count = 0;
+  for (int b : kPressButtons) {
+    int button = b, status = 0, presses = 0, x = 0, y = 0;
+    GetMouseButtonPressInfo(&button, &status, &presses, &x, &y);
+    if (presses == 0) continue;
+    count += presses;
+    px = (x >> 3) + 1;
+    py = (y >> 3) + 1;
+  }
+  return count;
+}
+
+// Each press since the last pass on UP, DOWN or the line-down cell is a
+// line, however quick, and starts the hold anew; one on ESC closes.
+// Whether there were such presses.
+bool CountedPresses(int& done, int& held) {
+  int px = 0, py = 0;
+  const int presses = PressesSince(px, py);
+  if (presses == 0) return false;
+  if (kEscLabel.Holds(px, py)) done = 1;
+  const LineFn line = LineAt(px, py);
+  if (!line) return done == 1;
+  for (int i = 0; i < presses; ++i) line();
+  held = 0;
+  return true;
+}
+
+// A button still down since its press: on UP, DOWN or the line-down cell
+// a line each kHoldStepMs once it is held kHoldSteps of them; on ESC a
+// close; on the track the design's paging and drag.
+void Held(int& mx, int& my, int& button, int& done, int& held) {
+  if (const LineFn line = LineAt(mx, my)) {
+    if (held >= kHoldSteps) line();
+    delay(kHoldStepMs);
+    ++held;
+    return;
+  }
   if (kEscLabel.Holds(mx, my)) done = 1;
-  if (mx != kTrackColumn) return;
-  if (my == kTrackDownRow) {
-    LineDown();
-  } else if (my == 1 || my == 2) {
-    const int indicator = IndicatorRow();
-    if (my < indicator) {
-      TrackPage(PageUp);
-    } else if (my > indicator) {
-      TrackPage(PageDown);
-    } else if (lastline > kTop) {
-      Drag(mx, my, button);
-    }
+  if (mx != kTrackColumn || (my != 1 && my != 2)) return;
+  const int indicator = IndicatorRow();
+  if (my < indicator) {
+    TrackPage(PageUp);
+  } else if (my > indicator) {
+    TrackPage(PageDown);
+  } else if (lastline > kTop) {
+    Drag(mx, my, button);
   }
 }
 
@@ -220,9 +270,14 @@ void ShowArticle() {
   DrawPercent();
   DrawText();
   ShowMouse();
+  int px = 0, py = 0, held = 0;
+  PressesSince(px, py);  // the click that opened the article is not one here
   do {
     GetTextMouseStatus(&mx, &my, &button);
-    if (button != 0 && button != kRightButtonAlone) Press(mx, my, button, done);
+    const bool counted = CountedPresses(done, held);
+    const bool pressing = button != 0 && button != kRightButtonAlone;
+    if (pressing && !counted) Held(mx, my, button, done, held);
+    if (!pressing) held = 0;
     Wheel();
     Keyboard(done);
   } while (done != 1 && button != kRightButtonAlone);

@@ -25,6 +25,8 @@ struct InputEvent {
   // scan code (getch returns 0, then the scan code).
   std::uint8_t code = 0;
   bool extended = false;
+  // kKey: a press or an auto-repeat where the terminal says which.
+  KeyPress press = KeyPress::kUnmarked;
   // kMouse, kWheel: the terminal cell (1-based) and the button mask (bit 0
   // left, bit 1 right, bit 2 middle).
   int col = 0, row = 0, buttons = 0;
@@ -42,10 +44,10 @@ struct InputEvent {
   static InputEvent Key(std::uint8_t c) { return {Kind::kKey, c, false}; }
   static InputEvent Ext(std::uint8_t scan) { return {Kind::kKey, scan, true}; }
   static InputEvent Mouse(int col, int row, int buttons) {
-    return {Kind::kMouse, 0, false, col, row, buttons};
+    return {Kind::kMouse, 0, false, KeyPress::kUnmarked, col, row, buttons};
   }
   static InputEvent Wheel(int col, int row, int buttons, int notches) {
-    return {Kind::kWheel, 0, false, col, row, buttons, notches};
+    return {Kind::kWheel, 0, false, KeyPress::kUnmarked, col, row, buttons, notches};
   }
   static InputEvent FocusLost() { return {Kind::kFocusLost}; }
   static InputEvent Report(char marker, char final, std::string text) {

@@ -10,6 +10,10 @@ namespace kov {
 
 namespace {
 constexpr Duration kForever = Duration::max();
+// A key that comes this soon after the same key, in a later read, is the
+// terminal's auto-repeat (25 to 30 a second, commonly): no one presses a
+// key twice this fast, and presses 80 ms apart stay presses.
+constexpr Duration kRepeatGap = std::chrono::milliseconds(45);
 }  // namespace
 
 // Each wait first offers a frame: the program may have drawn since its
@@ -68,15 +72,35 @@ Duration LoopBackend::NextWake(Duration now, bool paced) const {
 void LoopBackend::DeliverAll(std::vector<InputEvent> events) {
   auto late = decoder_.Expire(Now());
   events.insert(events.end(), late.begin(), late.end());
+  ++gathering_;
   for (const InputEvent& e : events) Deliver(e);
+}
+
+// A key the terminal does not mark is taken for a repeat when it follows
+// the same key from an earlier read within kRepeatGap; keys of one read
+// stay presses, however many there are.
+KeyPress LoopBackend::PressOf(const InputEvent& e, Duration now) {
+  KeyPress press = e.press;
+  if (press == KeyPress::kUnmarked && keys_marked_) press = KeyPress::kPress;
+  const bool same = e.code == last_key_.code && e.extended == last_key_.extended;
+  if (press == KeyPress::kUnmarked && same && gathering_ != last_key_gathering_ &&
+      now - last_key_at_ < kRepeatGap) {
+    press = KeyPress::kRepeat;
+  }
+  last_key_ = e;
+  last_key_at_ = now;
+  last_key_gathering_ = gathering_;
+  return press;
 }
 
 void LoopBackend::Deliver(const InputEvent& e) {
   switch (e.kind) {
-    case InputEvent::Kind::kKey:
-      if (e.extended) DeliverKey(0);
-      DeliverKey(e.code);
+    case InputEvent::Kind::kKey: {
+      const KeyPress press = PressOf(e, Now());
+      if (e.extended) DeliverKey(0, press);
+      DeliverKey(e.code, press);
       break;
+    }
     case InputEvent::Kind::kMouse:
       if (!MousePresent()) return;
       DeliverPointer(e);

@@ -29,7 +29,8 @@ class LoopBackend : public Backend {
   // `waiting`: the program waits for a key; `paced`: standard output's
   // pace wait, whose frames go out at the start of each wait.
   void Run(Duration until, bool until_event, bool waiting, bool paced = false);
-  // Delivers `events` and those the decoder's timeout completes by now.
+  // Delivers `events`, the input of one gathering, and those the
+  // decoder's timeout completes by now.
   void DeliverAll(std::vector<InputEvent> events);
 
   // What a backend does at the start of each turn of the loop.
@@ -54,8 +55,19 @@ class LoopBackend : public Backend {
   // The next timer: a frame still to draw, a blink change, the Escape timeout.
   Duration NextWake(Duration now, bool paced) const;
   void Deliver(const InputEvent& e);
+  KeyPress PressOf(const InputEvent& e, Duration now);
 
   IdlePolls idle_polls_;
+  // The key delivered last, when, and in which gathering: what a key the
+  // terminal does not mark is told by.
+  InputEvent last_key_{};
+  Duration last_key_at_{0};
+  long gathering_ = 0, last_key_gathering_ = -1;
+
+ protected:
+  // The terminal marks presses and repeats (the kitty keyboard protocol's
+  // event types): a key it leaves unmarked is a press.
+  bool keys_marked_ = false;
 };
 
 }  // namespace kov

@@ -180,17 +180,20 @@ void TerminalBackend::Gather(Duration timeout) {
 
 // A mouse report through the view of the last frame: the cell under the
 // pointer as the user sees it. Beside the screen the pointer stops at the
-// nearest edge, and a button pressed there counts for nothing until it is
-// released.
+// nearest edge. A button pressed there counts for nothing: until it is
+// released, and at its release, the pointer stays where it was, so that a
+// drag from beside the screen neither presses nor hovers anything on it.
 void TerminalBackend::DeliverPointer(const InputEvent& e) {
   const TextScreen& s = Screen();
   const int frame_rows = std::min(s.rows, view_.term_rows);
   const int col = e.col - view_.col_off;
   const int row = e.row - view_.row_off;
   const bool outside = col < 1 || col > kScreenCols || row < 1 || row > frame_rows;
+  const int was_ignored = ignored_buttons_;
   if (outside) ignored_buttons_ |= e.buttons & ~reported_buttons_;
   ignored_buttons_ &= e.buttons;
   reported_buttons_ = e.buttons;
+  if (ignored_buttons_ != 0 || was_ignored != 0) return;
   const int screen_col = std::clamp(col, 1, kScreenCols);
   const int screen_row = std::clamp(view_.ScreenRow(std::clamp(row, 1, frame_rows)), 1, s.rows);
   DeliverMouse(8 * (screen_col - 1), 8 * (screen_row - 1), e.buttons & ~ignored_buttons_);

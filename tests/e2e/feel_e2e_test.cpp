@@ -4,6 +4,7 @@
 // mouse report handled before the key that follows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/kov_support.h"
 
@@ -429,6 +431,150 @@ TEST_F(FeelTest, HoverThenDownInOneBurstEndsOnTheEntryBelow) {
   }
   EXPECT_EQ(right, 20);
   EXPECT_TRUE(LeaveToBanner(s));
+}
+
+// ---------------------------------------------------------------------------
+// Quick presses and clicks
+
+// Presses 80 ms apart, quicker than a change of menu draws, each move a
+// menu; so do two that come in one read.
+TEST_F(FeelTest, QuickPressesEachMoveAMenu) {
+  Session s(KovOptions(dir_));
+  ASSERT_TRUE(ToMainMenu(s));
+  for (int i = 0; i < 3; ++i) {
+    s.Key("Right");
+    std::this_thread::sleep_for(80ms);
+  }
+  EXPECT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 4; }, kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  EXPECT_EQ(CurrentMenu(s), 4) << s.Dump();
+  s.Send("\x1b[C\x1b[C");
+  EXPECT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 6; }, kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  EXPECT_EQ(CurrentMenu(s), 6) << s.Dump();
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+// The rows of the article's view, 5 to 21 of the 80x25 screen.
+std::vector<std::string> View(const Session& s) {
+  std::vector<std::string> rows;
+  for (int row = 5; row <= 21; ++row) rows.push_back(s.RowText(TermRow(s, row)));
+  return rows;
+}
+
+// How many lines `after` has scrolled on from `before`, up to 16 (-1 if
+// neither).
+int LinesOn(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  for (int n = 0; n < 17; ++n) {
+    if (std::equal(after.begin(), after.end() - n, before.begin() + n)) return n;
+  }
+  return -1;
+}
+
+// A click on the viewer's DOWN or UP label, or on the line-down cell in
+// column 80, scrolls one line, however short it is and whether its press
+// and release come apart or together; a held one scrolls on at a steady
+// pace; a quick click on ESC closes.
+TEST_F(FeelTest, ViewerLabelsScrollALineAClick) {
+  Session s(KovOptions(dir_));
+  ASSERT_TRUE(ToMainMenu(s));
+  ASSERT_TRUE(ToLongArticle(s));
+  const int labels = TermRow(s, 23);
+  struct Target {
+    const char* name;
+    int col, row, lines;
+  };
+  const Target targets[] = {
+      {"DOWN", 56, labels, 1}, {"UP", 52, labels, -1}, {"line-down cell", 80, TermRow(s, 3), 1}};
+  const Millis holds[] = {2ms, 30ms, 150ms, 0ms};  // 0: press and release in one read
+  for (const Target& t : targets) {
+    for (Millis held : holds) {
+      SCOPED_TRACE(std::string(t.name) + ", held " + std::to_string(held.count()) + " ms");
+      s.Key("Home");
+      Presses(s, "Down", 3);
+      ASSERT_TRUE(Settles(s));
+      const auto before = View(s);
+      if (held == 0ms) {
+        s.Send(SgrReport(kLeftButton, t.col, t.row) + SgrReport(kLeftButton, t.col, t.row, false));
+      } else {
+        Click(s, t.col, t.row, held);
+      }
+      ASSERT_TRUE(Settles(s));
+      EXPECT_EQ(t.lines > 0 ? LinesOn(before, View(s)) : LinesOn(View(s), before), 1) << s.Dump();
+    }
+  }
+  // Held on DOWN for a second: a line at the press, then on at about 20 a second.
+  s.Key("Home");
+  ASSERT_TRUE(Settles(s));
+  const auto top = View(s);
+  s.Send(SgrReport(kLeftButton, 56, labels));
+  std::this_thread::sleep_for(1000ms);
+  s.Send(SgrReport(kLeftButton, 56, labels, false));
+  ASSERT_TRUE(Settles(s));
+  const int lines = LinesOn(top, View(s));
+  EXPECT_GE(lines, 6) << s.Dump();
+  EXPECT_LE(lines, 16) << s.Dump();
+  // ESC, its press and release in one read.
+  s.Send(SgrReport(kLeftButton, 39, labels) + SgrReport(kLeftButton, 39, labels, false));
+  EXPECT_TRUE(Open(s, 2));
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+// A press beside the centred screen, dragged onto a title with the button
+// held and released there, leaves the current entry as it was; a move
+// after the release makes the title current.
+TEST_F(FeelTest, DragFromBesideTheScreenOntoATitleChangesNothing) {
+  Session s(KovOptions(dir_, 200, 60));
+  ASSERT_TRUE(ToMenus(s));
+  const Pos first = Find(s, "About This Issue");
+  const Pos second = Find(s, "Keys, Mouse and Menus");
+  ASSERT_NE(second.row, 0) << s.Dump();
+  ASSERT_EQ(s.Fg(first.col + 1, first.row), kWhite) << s.Dump();
+  s.Send(SgrReport(kLeftButton, 10, second.row));
+  for (int col = 20; col <= second.col + 2; col += 10) {
+    s.Send(SgrReport(32 + kLeftButton, col, second.row));
+  }
+  s.Send(SgrReport(32 + kLeftButton, second.col + 2, second.row));
+  ASSERT_TRUE(Settles(s));
+  EXPECT_EQ(s.Fg(first.col + 1, first.row), kWhite) << s.Dump();
+  s.Send(SgrReport(kLeftButton, second.col + 2, second.row, false));
+  ASSERT_TRUE(Settles(s));
+  EXPECT_EQ(s.Fg(first.col + 1, first.row), kWhite) << s.Dump();
+  EXPECT_EQ(WhatIsShown(s), Shown::kMainMenu) << s.Dump();
+  ASSERT_TRUE(s.MouseMove(second.col + 3, second.row));
+  EXPECT_TRUE(s.WaitFor([&] { return s.Fg(second.col + 1, second.row) == kWhite; })) << s.Dump();
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
+// From Lit 1, a click on the Art caption and then one on the picture's
+// title opens the picture, once; a key closes it and nothing opens again.
+TEST_F(FeelTest, ClickOnThePictureAfterTheArtCaptionOpensItOnce) {
+  for (bool together : {false, true}) {
+    SCOPED_TRACE(together ? "press and release together" : "press and release apart");
+    Session s(KovOptions(dir_));
+    ASSERT_TRUE(ToMainMenu(s));
+    Presses(s, "Right", 2);
+    ASSERT_TRUE(Open(s, 3));
+    auto click = [&](int col, int row) {
+      if (together) {
+        s.Send(SgrReport(kLeftButton, col, row) + SgrReport(kLeftButton, col, row, false));
+      } else {
+        ASSERT_TRUE(s.MouseMove(col, row));
+        Click(s, col, row);
+      }
+    };
+    click(kCaptionCol[1] + 1, 49);
+    ASSERT_TRUE(Open(s, 2));
+    const Pos title = Find(s, "Salt Lake at Dusk");
+    ASSERT_NE(title.row, 0) << s.Dump();
+    click(title.col + 3, title.row);
+    ASSERT_TRUE(s.WaitFor([&] { return PictureShown(s); }, kKovTimeout)) << s.Dump();
+    ASSERT_TRUE(s.WaitQuiet(500ms, kKovTimeout));
+    s.Send("x");
+    ASSERT_TRUE(Open(s, 2));
+    EXPECT_FALSE(s.WaitFor([&] { return WhatIsShown(s) != Shown::kMainMenu; }, 1500ms)) << s.Dump();
+    EXPECT_TRUE(LeaveToBanner(s));
+  }
 }
 
 }  // namespace

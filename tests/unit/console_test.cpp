@@ -229,32 +229,49 @@ TEST_F(ConsoleTest, AnUnreadKeyDoesNotStopIdling) {
   EXPECT_EQ(backend().Now(), busy);
 }
 
-// The key queue, as the PC's keyboard buffer: 15 keys at most, and a
-// moving key that repeats the newest key still waiting is dropped.
-TEST_F(ConsoleTest, KeyQueueKeepsFifteenAndDropsRepeatsOfAWaitingMovingKey) {
+// The key queue, as the PC's keyboard buffer: 15 keys at most; a moving
+// key is dropped when two of the same wait, or, where the terminal marks
+// repeats, when it is a repeat and one of the same waits.
+TEST_F(ConsoleTest, KeyQueueKeepsFifteenAndDropsRepeatsOfWaitingMovingKeys) {
   constexpr int kDown = kScanDown, kUp = kScanUp, kF1 = kScanF1;
+  constexpr KeyPress kUnmarked = KeyPress::kUnmarked;
   struct Case {
     const char* name;
     std::vector<int> steps;  // a plain code, -scan for an extended key, 0 reads a code
+    KeyPress press;          // what the terminal says of each key
     std::vector<int> read;   // every code left to read afterwards
   };
   const Case cases[] = {
-      // name, keys and reads, the codes then waiting
+      // name, keys and reads, how they are marked, the codes then waiting
       {"fifteen plain keys",
        {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'},
+       kUnmarked,
        {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'}},
       {"an extended key counts as one",
        {-kDown, -kUp, -kDown, -kUp, -kDown, -kUp, -kDown, -kUp, -kDown, -kUp, -kDown, -kUp, -kDown,
         -kUp, -kDown, -kUp},
+       KeyPress::kPress,
        {0,   kDown, 0,     kUp, 0,   kDown, 0,     kUp, 0,   kDown, 0,     kUp, 0,   kDown, 0,
         kUp, 0,     kDown, 0,   kUp, 0,     kDown, 0,   kUp, 0,     kDown, 0,   kUp, 0,     kDown}},
-      {"a held arrow waits once", {-kDown, -kDown, -kDown, -kDown}, {0, kDown}},
-      {"a repeat of a key being read stays", {-kDown, 0, -kDown}, {kDown, 0, kDown}},
-      {"an older waiting arrow does not count",
-       {-kDown, -kUp, -kDown},
+      {"a held arrow waits twice",
+       {-kDown, -kDown, -kDown, -kDown},
+       kUnmarked,
+       {0, kDown, 0, kDown}},
+      {"two of the same wait apart",
+       {-kDown, -kUp, -kDown, -kDown},
+       kUnmarked,
        {0, kDown, 0, kUp, 0, kDown}},
-      {"plain keys repeat", {'x', 'x', 'x'}, {'x', 'x', 'x'}},
-      {"other extended keys repeat", {-kF1, -kF1}, {0, kF1, 0, kF1}},
+      {"a key being read does not count",
+       {-kDown, 0, -kDown, -kDown, -kDown},
+       kUnmarked,
+       {kDown, 0, kDown, 0, kDown}},
+      {"a marked repeat waits once", {-kDown, -kDown, -kDown}, KeyPress::kRepeat, {0, kDown}},
+      {"marked presses all wait",
+       {-kDown, -kDown, -kDown, -kDown},
+       KeyPress::kPress,
+       {0, kDown, 0, kDown, 0, kDown, 0, kDown}},
+      {"plain keys repeat", {'x', 'x', 'x'}, KeyPress::kRepeat, {'x', 'x', 'x'}},
+      {"other extended keys repeat", {-kF1, -kF1, -kF1}, kUnmarked, {0, kF1, 0, kF1, 0, kF1}},
   };
   for (const Case& c : cases) {
     ResetConsole();
@@ -262,10 +279,10 @@ TEST_F(ConsoleTest, KeyQueueKeepsFifteenAndDropsRepeatsOfAWaitingMovingKey) {
       if (step == 0) {
         getch();
       } else if (step < 0) {
-        DeliverKey(0);
-        DeliverKey(static_cast<std::uint8_t>(-step));
+        DeliverKey(0, c.press);
+        DeliverKey(static_cast<std::uint8_t>(-step), c.press);
       } else {
-        DeliverKey(static_cast<std::uint8_t>(step));
+        DeliverKey(static_cast<std::uint8_t>(step), c.press);
       }
     }
     std::vector<int> read;

@@ -226,16 +226,16 @@ TEST_F(ViewerTest, MousePresses) {
   const int in_down = down.first + 1;
   const Case cases[] = {
       // col, row, buttons: currentline after, closed by the press
-      {up.first, up.row, 1, 17, false},  // UP, held: a line a pass up to the top
-      {up.last, up.row, 1, 17, false},
+      {up.first, up.row, 1, 32, false},  // UP, held 100 ms: one line
+      {up.last, up.row, 1, 32, false},
       {up.first - 1, up.row, 1, 33, false},
       {up.last + 1, up.row, 1, 33, false},
-      {down.first, down.row, 1, 40, false},  // DOWN, held: a line a pass down to the end
-      {down.last, down.row, 1, 40, false},
+      {down.first, down.row, 1, 34, false},  // DOWN, held 100 ms: one line
+      {down.last, down.row, 1, 34, false},
       {down.last + 1, down.row, 1, 33, false},
       {in_down, down.row - 1, 1, 33, false},
       {in_down, down.row + 1, 1, 33, false},
-      {kTrackColumn, kTrackDownRow, 1, 40, false},  // the line-down cell
+      {kTrackColumn, kTrackDownRow, 1, 34, false},  // the line-down cell
       {kTrackColumn - 1, kTrackDownRow, 1, 33, false},
       {esc.first, esc.row, 1, 33, true},  // ESC
       {esc.last, esc.row, 1, 33, true},
@@ -243,8 +243,8 @@ TEST_F(ViewerTest, MousePresses) {
       {esc.last + 1, esc.row, 1, 33, false},
       {40, 10, 2, 33, true},              // the right button alone closes anywhere
       {in_down, down.row, 2, 33, true},   // right alone, on a label too
-      {in_down, down.row, 3, 40, false},  // right and left: a press
-      {in_down, down.row, 6, 40, false},
+      {in_down, down.row, 3, 34, false},  // right and left: a press
+      {in_down, down.row, 6, 34, false},  // right and middle
       {esc.first + 1, esc.row, 3, 33, true},
   };
   for (const Case& c : cases) {
@@ -273,30 +273,44 @@ TEST_F(ViewerTest, AKeyWaitingAtTheClosePressIsStillRead) {
   EXPECT_EQ(PendingKeys(), 0);
 }
 
-// Held 300 ms on DOWN, then on UP: 23 lines each way, one a pass, with no
-// pause between them (a pause like the track's would take 2.3 s).
-TEST_F(ViewerTest, HeldButtonScrollsALinePerPassWithoutPause) {
+// A press on DOWN or UP is one line however short, presses that come
+// between two readings each count, and a held one scrolls on after 300 ms
+// at a line every 50 ms.
+TEST_F(ViewerTest, LabelsScrollALinePressThenTwentyASecondHeld) {
   OpenArticle(40);
   RecordDriverCalls();
-  backend().MouseCell(At(100), kDownLabel.first + 1, kDownLabel.row, 1);
-  backend().MouseCell(At(400), kDownLabel.first + 1, kDownLabel.row, 0);
-  backend().MouseCell(At(500), kUpLabel.first, kUpLabel.row, 1);
-  backend().MouseCell(At(800), kUpLabel.first, kUpLabel.row, 0);
-  backend().Key(At(900), kKeyEscape);
+  const int down = kDownLabel.first + 1, up = kUpLabel.first;
+  // Press and release at once, twice in one reading: two lines.
+  for (int i = 0; i < 2; ++i) {
+    backend().MouseCell(At(100), down, kDownLabel.row, 1);
+    backend().MouseCell(At(100), down, kDownLabel.row, 0);
+  }
+  backend().MouseCell(At(200), up, kUpLabel.row, 1);  // 290 ms: one line
+  backend().MouseCell(At(490), up, kUpLabel.row, 0);
+  backend().MouseCell(At(600), down, kDownLabel.row, 1);  // 1 s: 15 lines
+  backend().MouseCell(At(1600), down, kDownLabel.row, 0);
+  backend().Key(At(1700), kKeyEscape);
   ShowArticle();
-  // currentline as each pass began, one entry per change.
+  // currentline as each pass began, and when: the two quick clicks are
+  // two lines in one pass.
   std::vector<Call> changes;
   for (const Call& c : calls_) {
     if (c.function == 3 && (changes.empty() || changes.back().line != c.line)) changes.push_back(c);
   }
-  std::vector<int> lines, expected;
+  std::vector<int> lines, expected = {17, 19, 18};
   for (const Call& c : changes) lines.push_back(c.line);
-  for (int n = 17; n <= 40; ++n) expected.push_back(n);
-  for (int n = 39; n >= 17; --n) expected.push_back(n);
-  EXPECT_EQ(lines, expected);
-  ASSERT_EQ(changes.size(), expected.size());
-  EXPECT_LT(changes[23].at, At(400)) << "line 40 while the button was down";
-  EXPECT_LT(changes.back().at, At(800)) << "line 17 while the button was down";
+  for (int n = 19; n <= 33; ++n) expected.push_back(n);
+  ASSERT_EQ(lines, expected);
+  // The hold's lines: at the press, 300 ms on, then every 50 ms (a repeat
+  // is seen at the reading after its line's wait, 50 ms later).
+  EXPECT_GE(changes[3].at, At(600));
+  EXPECT_LT(changes[3].at, At(610));
+  EXPECT_GE(changes[4].at - changes[3].at, std::chrono::milliseconds(350));
+  EXPECT_LT(changes[4].at - changes[3].at, std::chrono::milliseconds(360));
+  for (std::size_t i = 5; i < changes.size(); ++i) {
+    EXPECT_GE(changes[i].at - changes[i - 1].at, std::chrono::milliseconds(50)) << i;
+    EXPECT_LT(changes[i].at - changes[i - 1].at, std::chrono::milliseconds(55)) << i;
+  }
 }
 
 // A press on the track below the indicator pages every 100 ms; at 100 the
