@@ -393,6 +393,8 @@ InputDecoder::Step InputDecoder::DecodeCsi(std::string_view in, std::vector<Inpu
   if (i >= in.size()) return {Match::kPartial, 0};
   const auto final = static_cast<unsigned char>(in[i]);
   if (!IsFinal(final) && final != '$') return {Match::kComplete, i};  // broken: dropped
+  // Longer than a sequence may be: dropped whole, as it is in pieces.
+  if (i + 1 > kMaxSequence) return {Match::kComplete, i + 1};
   const CsiParams p = ParseParams(params);
   const bool mouse = marker == '<' && (final == 'M' || final == 'm');
   if (mouse && p.count == 3) {
@@ -443,6 +445,7 @@ InputDecoder::Step InputDecoder::DecodeSs3(std::string_view in, std::vector<Inpu
   while (i < in.size() && in[i] >= '0' && in[i] <= '9') ++i;
   if (i >= in.size()) return {Match::kPartial, 0};
   if (!IsFinal(static_cast<unsigned char>(in[i]))) return {Match::kComplete, i};
+  if (i + 1 > kMaxSequence) return {Match::kComplete, i + 1};
   const int mods = Modifiers(ParseParams(in.substr(2, i - 2))[0]);
   LetteredKeyEvent(in[i], mods, true, out);
   return {Match::kComplete, i + 1};

@@ -208,8 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kov::fuzz::Bytes in(data, size);
   const std::vector<Record> records = ReadRecords(in);
   RunTimed(records);
-  // Past kMaxSequence a sequence split across feeds is dropped while one fed
-  // whole is decoded, so the two agree only on shorter inputs.
+  // Past kMaxSequence a sequence split across feeds is dropped by its length
+  // so far, one fed whole by its grammar, which may end it elsewhere: the two
+  // are compared on shorter inputs.
   std::size_t total = 0;
   for (const Record& r : records) total += r.bytes.size();
   if (total <= InputDecoder::kMaxSequence) {

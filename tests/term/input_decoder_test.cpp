@@ -230,24 +230,34 @@ TEST(InputDecoderTest, EscapeTimeoutCases) {
   }
 }
 
+// A sequence of more than kMaxSequence bytes is dropped, whether it comes
+// in pieces or whole in one read; one of exactly that many is not.
 TEST(InputDecoderTest, OverlongSequencesAreDroppedWhole) {
   const std::string digits(InputDecoder::kMaxSequence + 50, '1');
   const std::string text(InputDecoder::kMaxSequence * 3, 'x');
-  const std::string cases[] = {
-      "\x1b[" + digits + "Aq",
-      "\x1b]0;" + text + "\x07q",
-      "\x1bP" + text + "\x1b\\q",
+  // A report of 256 bytes (ESC [, 253 digits, t) and one of 257.
+  const std::string longest(InputDecoder::kMaxSequence - 3, '1');
+  const struct {
+    std::string bytes;
+    Events expected;
+  } cases[] = {
+      {"\x1b[" + digits + "Aq", {K('q')}},
+      {"\x1b]0;" + text + "\x07q", {K('q')}},
+      {"\x1bP" + text + "\x1b\\q", {K('q')}},
+      {"\x1b[" + longest + "tq", {InputEvent::Report(0, 't', longest), K('q')}},
+      {"\x1b[" + longest + "1tq", {K('q')}},
+      {"\x1bO" + longest + "1Pq", {K('q')}},
   };
-  // In pieces, and whole in one read.
-  for (const std::string& bytes : cases) {
-    for (const std::size_t piece : {std::size_t{100}, bytes.size()}) {
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {std::size_t{100}, c.bytes.size()}) {
       InputDecoder d;
       Events got;
-      for (std::size_t i = 0; i < bytes.size(); i += piece) {
-        const Events e = d.Feed(bytes.substr(i, piece), milliseconds(static_cast<int>(i / 100)));
+      for (std::size_t i = 0; i < c.bytes.size(); i += piece) {
+        const Events e = d.Feed(c.bytes.substr(i, piece), milliseconds(static_cast<int>(i / 100)));
         got.insert(got.end(), e.begin(), e.end());
       }
-      EXPECT_EQ(got, Events{K('q')}) << bytes.substr(0, 8) << " in pieces of " << piece;
+      EXPECT_EQ(got, c.expected) << c.bytes.substr(0, 8) << " of " << c.bytes.size()
+                                 << " bytes in pieces of " << piece;
     }
   }
 }
