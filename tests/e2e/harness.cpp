@@ -682,10 +682,33 @@ Session::Read Session::ReadChunk(char* buf, std::size_t size) {
   return n < 0 && (error == EINTR || error == EAGAIN) ? Read::kNothing : Read::kEnd;
 }
 
+namespace {
+
+// How many bytes at the end of `bytes` begin a UTF-8 character that is
+// not complete yet.
+std::size_t IncompleteUtf8Tail(std::string_view bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if (c < 0x80) return 0;
+    if (c >= 0xc0) {
+      const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+      return length > back ? back : 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 void Session::Feed(const char* bytes, std::size_t len) {
   {
     std::lock_guard lock(mu_);
-    vterm_input_write(vt_.get(), bytes, len);
+    // libvterm decodes a character split across two writes as U+FFFD, so
+    // the start of one waits for the rest.
+    utf8_tail_.append(bytes, len);
+    const std::size_t keep = IncompleteUtf8Tail(utf8_tail_);
+    vterm_input_write(vt_.get(), utf8_tail_.data(), utf8_tail_.size() - keep);
+    utf8_tail_.erase(0, utf8_tail_.size() - keep);
     modes_.Feed(std::string_view(bytes, len));
     if (options_.keep_output) output_.append(bytes, len);
     bytes_ += len;

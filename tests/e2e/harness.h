@@ -275,7 +275,8 @@ class Session {
   std::string answers_;  // the emulator's replies not yet written to the pty
   std::uint64_t generation_ = 0;
   std::size_t bytes_ = 0;
-  std::string output_;  // with keep_output
+  std::string output_;     // with keep_output
+  std::string utf8_tail_;  // the start of a character, until its end comes
   std::chrono::steady_clock::time_point last_output_;
   bool reader_done_ = false;
   std::atomic<bool> reading_{false};
