@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "picview/dither.h"
+
 namespace kov::picview {
 
 namespace {
@@ -45,11 +47,10 @@ ChafaCanvasConfig* CanvasConfig(const PictureLayout& layout, const TermSize& ter
   chafa_canvas_config_set_pixel_mode(config, PixelModeOf(mode));
   chafa_canvas_config_set_work_factor(config, 1.0f);
   if (depth == ColorDepth::k256 && mode == GraphicsMode::kSymbols) {
-    // The 240 fixed colours (the first 16 follow the user's theme), matched
-    // in a perceptual colour space: in RGB the dusk's violets turn grey.
-    // The picture brings its own dither; a second one only adds noise.
+    // The picture comes already dithered onto the 240 fixed colours, a
+    // colour a quadrant: libchafa only picks the blocks, and each colour
+    // it looks up is one of the palette's own.
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240);
-    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   } else {
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
@@ -100,8 +101,15 @@ std::string RenderPicture(const RgbaImage& image, const PictureLayout& layout, c
   chafa_set_n_threads(1);
   ChafaCanvasConfig* config = CanvasConfig(layout, term, mode, depth);
   ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, image.pixels.data(),
-                               image.width, image.height, image.width * 4);
+  const bool dither = depth == ColorDepth::k256 && mode == GraphicsMode::kSymbols;
+  RgbaImage dithered;
+  if (dither) {
+    dithered = image;
+    DitherTo240(dithered, layout.cols, layout.rows);
+  }
+  const RgbaImage& pixels = dither ? dithered : image;
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, pixels.pixels.data(),
+                               pixels.width, pixels.height, pixels.width * 4);
   ChafaTermInfo* info = TermInfo();
   GString* printed = chafa_canvas_print(canvas, info);
   std::string_view text(printed->str, printed->len);
