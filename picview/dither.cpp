@@ -177,12 +177,21 @@ void Fill(RgbaImage& image, int x0, int x1, int y0, int y1, const Rgb& c) {
   }
 }
 
-// A grain's mean colour, to a tenth of a percent in each channel: the key
-// under which its mix is kept, as flat areas ask for the same one often.
-std::uint32_t MixKey(const Color3& c) {
-  std::uint32_t key = 0;
-  for (float v : c.c) key = key * 1024 + std::uint32_t(std::clamp(v, 0.f, 1.f) * 1023.f + 0.5f);
-  return key;
+// A linear value as the nearest 8-bit encoded one.
+int Encoded(float linear) {
+  const auto& lin = LinearTable();
+  const auto above = std::lower_bound(lin.begin(), lin.end(), linear);
+  if (above == lin.begin()) return 0;
+  if (above == lin.end()) return 255;
+  return int(above - lin.begin()) - (linear - *(above - 1) < *above - linear ? 1 : 0);
+}
+
+// A grain's mean colour as 8-bit encoded values, which steps as evenly as
+// the eye sees: the key under which its mix is kept, as flat areas and
+// gradients ask for the same few often.
+Rgb Quantized(const Color3& c) {
+  return {std::uint8_t(Encoded(c.c[0])), std::uint8_t(Encoded(c.c[1])),
+          std::uint8_t(Encoded(c.c[2]))};
 }
 
 }  // namespace
@@ -223,9 +232,10 @@ void DitherTo240(RgbaImage& image, int cols, int rows) {
     for (int gx = 0; gx < cols * 2; ++gx) {
       int x0 = 0, x1 = 0;
       GrainSpan(gx, cols, image.width, x0, x1);
-      const Color3 mean = GrainMean(image, x0, x1, y0, y1);
-      const auto [at, added] = mixes.try_emplace(MixKey(mean));
-      if (added) at->second = BestMix(mean);
+      const Rgb mean = Quantized(GrainMean(image, x0, x1, y0, y1));
+      const auto [at, added] =
+          mixes.try_emplace(std::uint32_t(mean.r) << 16 | std::uint32_t(mean.g) << 8 | mean.b);
+      if (added) at->second = BestMix(LinearOf(mean));
       const Mix& mix = at->second;
       const bool second = kBayer[gy % 4][gx % 4] < mix.share;
       Fill(image, x0, x1, y0, y1, PaletteColor(second ? mix.second : mix.first));

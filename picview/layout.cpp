@@ -1,6 +1,7 @@
 #include "picview/layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kov::picview {
 
@@ -38,9 +39,19 @@ PictureLayout FitPicture(const TermSize& term, int mode_width, int mode_height) 
       mode_width <= 0 || mode_height <= 0) {
     return l;
   }
-  // Whatever the mode's own W:H, the monitor stretched it to 4:3.
-  long avail_w = std::min<long>(long{term.cols} * term.cell_width, kMaxCanvas);
-  long avail_h = std::min<long>(long{term.rows} * term.cell_height, kMaxCanvas);
+  // Whatever the mode's own W:H, the monitor stretched it to 4:3: the
+  // mode's screen is the 4:3 box its pixels fill.
+  const long screen_w = std::max<long>(mode_width, (long{mode_height} * kAspectW + 2) / kAspectH);
+  const long screen_h = screen_w * kAspectH / kAspectW;
+  long most_w = kMaxScale * screen_w, most_h = kMaxScale * screen_h;
+  if (most_w * most_h > kMaxCanvasPixels) {
+    most_w = std::lround(std::sqrt(double(kMaxCanvasPixels) * kAspectW / kAspectH));
+    most_h = most_w * kAspectH / kAspectW;
+  }
+  const long cols = std::min<long>(term.cols, most_w / kNominalCellWidth);
+  const long rows = std::min<long>(term.rows, most_h / kNominalCellHeight);
+  long avail_w = std::min(cols * term.cell_width, most_w);
+  long avail_h = std::min(rows * term.cell_height, most_h);
   if (avail_w * kAspectH <= avail_h * kAspectW) {
     l.width = static_cast<int>(avail_w);
     l.height = static_cast<int>(avail_w * kAspectH / kAspectW);

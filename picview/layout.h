@@ -28,13 +28,23 @@ struct PictureLayout {
 };
 
 // What fonts and windows are: a cell of 4 to 64 pixels wide and 4 to 128
-// high, at most 1024 cells a side, a canvas of at most 4096x4096 pixels.
-// Whatever a terminal reports, the picture stays within them.
+// high, at most 1024 cells a side. Whatever a terminal reports, the
+// picture stays within them.
 inline constexpr int kMinCellPixels = 4;
 inline constexpr int kMaxCellWidth = 64;
 inline constexpr int kMaxCellHeight = 128;
 inline constexpr int kMaxCells = 1024;
-inline constexpr int kMaxCanvas = 4096;
+// What a picture is drawn on is bounded by the picture, never by the size
+// a terminal claims (over SSH the client claims it): its 4:3 screen in
+// pixels at most kMaxScale times the mode's own a side and, as large
+// pictures go, at most twice the pixels it has on the reader's 80x50
+// screen of 8x16 cells (a 640x480 box); and no more cells than that many
+// pixels fill in cells of 8x16. A bigger canvas would show nothing more of
+// the picture, only cost more.
+inline constexpr int kMaxScale = 2;
+inline constexpr long kMaxCanvasPixels = 2L * 640 * 480;
+inline constexpr int kNominalCellWidth = 8;
+inline constexpr int kNominalCellHeight = 16;
 
 // The terminal's size with its cell size in pixels: from the window size
 // in pixels when the terminal reports one, else from its answer to ESC[16t
@@ -44,8 +54,8 @@ TermSize MeasureTerm(int cols, int rows, int xpixel, int ypixel, int answered_wi
                      int answered_height);
 
 // The layout of a `mode_width` x `mode_height` display mode on a terminal,
-// in a canvas of at most kMaxCanvas pixels a side; all zero when the
-// terminal or the mode has no size.
+// within the bounds above; all zero when the terminal or the mode has no
+// size.
 PictureLayout FitPicture(const TermSize& term, int mode_width, int mode_height);
 
 }  // namespace kov::picview

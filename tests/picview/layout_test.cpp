@@ -34,9 +34,15 @@ TEST(PicViewFitPictureTest, KeepsFourToThreeCentredInside) {
                    std::to_string(m.height));
       PictureLayout l = FitPicture(t, m.width, m.height);
       int px_w = t.cols * t.cell_width, px_h = t.rows * t.cell_height;
-      // 4:3 to the pixel, and filling the terminal's width or its height.
+      // 4:3 to the pixel, and filling the terminal's width or its height,
+      // or as large as the picture is drawn at all (a larger terminal gets
+      // no more).
       EXPECT_LE(std::abs(l.width * 3 - l.height * 4), 4);
-      EXPECT_TRUE(l.width == px_w || l.height == px_h);
+      TermSize larger = t;
+      larger.cols *= 4;
+      larger.rows *= 4;
+      EXPECT_TRUE(l.width == px_w || l.height == px_h ||
+                  FitPicture(larger, m.width, m.height).width == l.width);
       // The cell rectangle holds the box and lies inside the terminal.
       EXPECT_GE(l.col, 0);
       EXPECT_GE(l.row, 0);
@@ -98,17 +104,43 @@ TEST(PicViewMeasureTermTest, CellSizeFromPixelsThenAnswerThenDefault) {
   }
 }
 
-// A huge window gives a bounded canvas: at most 1024 cells a side and
-// 4096 pixels, 4:3 and centred in it.
-TEST(PicViewMeasureTermTest, HugeTerminalsGiveABoundedCanvas) {
-  const TermSize t = MeasureTerm(65535, 65535, 0, 0, 64, 128);
-  EXPECT_EQ(t.cols, kMaxCells);
-  EXPECT_EQ(t.rows, kMaxCells);
-  const PictureLayout l = FitPicture(t, 320, 200);
-  EXPECT_EQ(l.width, kMaxCanvas);
-  EXPECT_EQ(l.height, kMaxCanvas * 3 / 4);
-  EXPECT_EQ(l.cols, kMaxCanvas / 64);
-  EXPECT_LE(std::abs((t.cols - l.cols - l.col) - l.col), 1);
+// Whatever a window claims, the picture's canvas is at most twice the
+// mode's 4:3 screen a side (320x200 and 640x480 both fill 4:3 screens of
+// their width) and twice the pixels of a 640x480 box, and its cells no more
+// than that fills at 8x16, centred.
+TEST(PicViewFitPictureTest, HugeTerminalsGetACanvasBoundedByThePicture) {
+  struct Claim {
+    int cols, rows, xpixel, ypixel;
+  };
+  const Claim kClaims[] = {
+      // cols  rows   xpixel ypixel
+      {65535, 65535, 65535, 65535},  // cells of 4x4 pixels
+      {65535, 65535, 0, 0},          // cells of 8x16
+      {80, 50, 65535, 65535},        // cells of 64x128
+      {300, 100, 2400, 2400},        // a real large window: cells of 8x24
+  };
+  for (const Claim& c : kClaims) {
+    const TermSize t = MeasureTerm(c.cols, c.rows, c.xpixel, c.ypixel, 0, 0);
+    for (const Mode& m : kModes) {
+      SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " " +
+                   std::to_string(c.xpixel) + " mode " + std::to_string(m.width));
+      const int screen = m.width;  // the width of the mode's 4:3 screen
+      const PictureLayout l = FitPicture(t, m.width, m.height);
+      EXPECT_GT(l.width, 0);
+      EXPECT_LE(l.width, kMaxScale * screen);
+      EXPECT_LE(l.height, kMaxScale * screen * 3 / 4);
+      EXPECT_LE(long{l.width} * l.height, kMaxCanvasPixels);
+      EXPECT_LE(std::abs(l.width * 3 - l.height * 4), 4);
+      EXPECT_LE(l.cols * kNominalCellWidth * l.rows * kNominalCellHeight, kMaxCanvasPixels);
+      EXPECT_LE(std::abs((t.cols - l.cols - l.col) - l.col), 1);
+    }
+  }
+  // Where the window is the 80x50 screen, the 320x200 picture fills its
+  // width at twice its size, as before.
+  const PictureLayout vga = FitPicture(MeasureTerm(80, 50, 640, 800, 0, 0), 320, 200);
+  EXPECT_EQ(vga.width, 640);
+  EXPECT_EQ(vga.cols, 80);
+  EXPECT_EQ(vga.rows, 30);
 }
 
 }  // namespace
