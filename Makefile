@@ -1,8 +1,9 @@
 # kov: `make` builds the issue folder, `make run` starts the reader in it,
 # `make test` builds the normal, the sanitizer and the fuzzing trees and
-# runs every test; `make bench` and `make fuzz` are the long runs; `make
-# deb` builds the Debian package in build/; `make web` builds the web
-# edition, build/web/, and `make web-run` serves it.
+# runs every test, `make test-loaded` the same beside busy cores; `make
+# bench` and `make fuzz` are the long runs; `make deb` builds the Debian
+# package in build/; `make web` builds the web edition, build/web/, and
+# `make web-run` serves it.
 # tools/packages.txt lists what each needs; tools/setup-deps.sh installs it.
 BUILD := build
 SAN   := build-san
@@ -33,7 +34,7 @@ NPM_CI = test $(1)/node_modules/.package-lock.json -nt $(1)/package-lock.json ||
 
 .PHONY: all issue run test deps-run deps-deb deps-test configure-normal configure-test \
 	build-normal build-san build-fuzz test-timed-then-rest test-normal test-san \
-	test-soak test-fuzz test-perf \
+	test-soak test-fuzz test-perf test-loaded \
 	fuzz bench deb web web-run clean
 
 all: issue
@@ -81,16 +82,41 @@ configure-test: configure-normal
 # the timed tests (label perf), which run only in the optimised tree and
 # with nothing else but the walk, then the other tests of all three trees
 # side by side (the build checks, the costs that load does not change and
-# the package once, in the normal tree). `make test` fails too when it
-# leaves the work tree changed.
+# the package once, in the normal tree). Every suite runs whatever an
+# earlier one did: a suite that fails is written down in SUITES, and
+# `make test` fails at the end naming each and its failed tests, as it
+# does when it leaves the work tree changed.
+SUITES := $(CURDIR)/$(BUILD)/suites
 test: configure-test
+	@rm -rf $(SUITES) && mkdir -p $(SUITES)
 	@git status --porcelain 2>/dev/null > $(BUILD)/status-before || true
 	@$(MAKE) --no-print-directory -j3 --output-sync=target build-normal build-san build-fuzz
-	@$(MAKE) --no-print-directory -j4 --output-sync=target test-soak test-timed-then-rest
+	@$(MAKE) --no-print-directory -j4 --output-sync=target test-soak test-timed-then-rest \
+	  SUITES_DIR=$(SUITES)
 	@git status --porcelain 2>/dev/null > $(BUILD)/status-after || true
 	@cmp -s $(BUILD)/status-before $(BUILD)/status-after || { \
 	  echo "make test changed the work tree:"; \
-	  diff $(BUILD)/status-before $(BUILD)/status-after; exit 1; }
+	  diff $(BUILD)/status-before $(BUILD)/status-after; echo "work tree" >> $(SUITES)/failed; }
+	@if test -s $(SUITES)/failed; then echo "make test FAILED:"; \
+	  while read -r suite; do echo "  $$suite"; test ! -f "$(SUITES)/$$suite.log" || \
+	    sed -n '/tests FAILED:/,$$s/^[[:space:]]*[0-9]* - /    /p' "$(SUITES)/$$suite.log"; \
+	  done < $(SUITES)/failed; exit 1; fi
+	@echo "make test: every suite passed"
+
+# A suite's ctest run. Under `make test` (SUITES_DIR set) its log goes to
+# SUITES_DIR and a failure writes its name to SUITES_DIR/failed, and the
+# run goes on; alone, it fails as it is.
+SUITE = $(if $(SUITES_DIR),$(2) -O $(SUITES_DIR)/$(1).log || echo $(1) >> $(SUITES_DIR)/failed,$(2))
+
+# The whole of `make test` beside stress-ng, which keeps cores busy as
+# other work would (STRESS, twelve of them by default): every check holds
+# there too. On two cores with one busy:
+#   taskset -c 0,1 make test-loaded STRESS="--cpu 1 --taskset 0"
+STRESS ?= --cpu 12
+test-loaded: configure-test
+	@stress-ng $(STRESS) --quiet & load=$$!; \
+	  $(MAKE) --no-print-directory test; status=$$?; \
+	  kill $$load; wait $$load; exit $$status
 
 build-normal:
 	cmake --build $(BUILD) -j$(JOBS)
@@ -106,19 +132,20 @@ test-timed-then-rest:
 	@$(MAKE) --no-print-directory test-normal test-san test-fuzz
 
 test-normal:
-	cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS) -LE '^(perf|soak)$$'
+	@$(call SUITE,normal,cd $(BUILD) && ctest --output-on-failure -j$(TEST_JOBS) -LE '^(perf|soak)$$')
 
 test-san:
-	cd $(SAN) && ctest --output-on-failure -j$(TEST_JOBS) -LE '^(perf|cost|soak|build|deb)$$'
+	@$(call SUITE,sanitizer,cd $(SAN) && ctest --output-on-failure -j$(TEST_JOBS) \
+	  -LE '^(perf|cost|soak|build|deb)$$')
 
 test-soak:
-	cd $(SAN) && ctest --output-on-failure -L '^soak$$'
+	@$(call SUITE,soak,cd $(SAN) && ctest --output-on-failure -L '^soak$$')
 
 test-fuzz:
-	cd $(FUZZ) && ctest --output-on-failure -j$(JOBS) -L '^fuzz$$'
+	@$(call SUITE,fuzz,cd $(FUZZ) && ctest --output-on-failure --no-tests=error -j$(JOBS) -L '^fuzz$$')
 
 test-perf:
-	cd $(BUILD) && ctest --output-on-failure -L '^perf$$'
+	@$(call SUITE,perf,cd $(BUILD) && ctest --output-on-failure -L '^perf$$')
 
 # Each fuzz target for minutes (KOV_FUZZ_LONG_SECONDS), in the clang tree.
 fuzz: deps-test
