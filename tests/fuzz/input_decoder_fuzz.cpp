@@ -104,8 +104,8 @@ void CheckAll(const Events& events) {
 // sanitizer's allocator counts it, in the builds that have one.
 class HeapWatch {
  public:
-  static constexpr std::size_t kBound = 4 * (InputDecoder::kMaxSequence + 255);
 #if KOV_HEAP_STATS
+  static constexpr std::size_t kBound = 4 * (InputDecoder::kMaxSequence + 255);
   HeapWatch() : base_(__sanitizer_get_current_allocated_bytes()) {}
   void Check() const {
     KOV_FUZZ_CHECK(__sanitizer_get_current_allocated_bytes() - base_ <= kBound);
