@@ -1,9 +1,11 @@
 // Serves a folder of static files on 127.0.0.1, as any static web host
 // would: `node serve.mjs DIR [PORT]`. The port is PORT (8000 when not
 // given) or the next free one; 0 takes any free port. Prints the address.
+import { realpathSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -68,7 +70,18 @@ export function serve(dir, port = 8000) {
   });
 }
 
-if (import.meta.url === `file://${process.argv[1]}`) {
+// Run as a program, not imported: node names the file it started in
+// argv[1] as given, and this module by its real path as a URL (where a
+// space is %20).
+function isMain() {
+  try {
+    return realpathSync(process.argv[1] ?? '') === fileURLToPath(import.meta.url);
+  } catch {
+    return false;
+  }
+}
+
+if (isMain()) {
   const [dir, port] = process.argv.slice(2);
   if (!dir) {
     console.error('usage: node serve.mjs DIR [PORT]');
