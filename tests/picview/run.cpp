@@ -21,8 +21,10 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
   if (chdir(cwd.c_str()) != 0) _exit(126);
   setenv("TERM", "xterm-256color", 1);
   unsetenv("COLORTERM");
-  std::string path = ViewerPath();
-  std::vector<char*> argv = Argv("KOV2.DAT", args);
+  const std::string path = ViewerPath();
+  // argv points into these strings, so they live until exec.
+  const std::string name = "KOV2.DAT";
+  std::vector<char*> argv = Argv(name, args);
   execv(path.c_str(), argv.data());
   _exit(127);
 }
