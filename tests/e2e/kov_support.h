@@ -124,9 +124,60 @@ inline Shown WhatIsShown(const Session& s) {
   return Shown::kOther;
 }
 
+// Menu `menu` is current: its caption is light magenta. The first two
+// letters are looked at, as the pointer, after a click on the caption,
+// inverts the colours of one of them.
 inline bool MenuOpen(const Session& s, int menu) {
-  return WhatIsShown(s) == Shown::kMainMenu &&
-         s.Fg(TermCol(s, kCaptionCol[menu - 1]), TermRow(s, 49, 50)) == kCurrentCaption;
+  if (WhatIsShown(s) != Shown::kMainMenu) return false;
+  const int col = TermCol(s, kCaptionCol[menu - 1]), row = TermRow(s, 49, 50);
+  return s.Fg(col, row) == kCurrentCaption || s.Fg(col + 1, row) == kCurrentCaption;
+}
+
+// The pop-up menu's rectangle, its frame included, in terminal cells.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Holds(int col, int row) const {
+    return left <= col && col <= right && top <= row && row <= bottom;
+  }
+};
+
+// The pop-up as kov draws it once it has grown: a frame of half blocks
+// (lower halves along the top, left and right halves down the sides, upper
+// halves along the bottom) around the titles, one of them white (the
+// current entry). While it grows it is a bare grey rectangle. None when no
+// whole frame is shown.
+inline std::optional<Box> PopUpBox(const Session& s) {
+  constexpr std::string_view kTop = "\u2584", kLeft = "\u258C", kRight = "\u2590",
+                             kBottom = "\u2580";
+  constexpr std::uint32_t kWhite = 0xFFFFFF;
+  const int first = TermRow(s, 24, 50), last = TermRow(s, 48, 50);
+  for (int bottom = last; bottom > first + 2; --bottom) {
+    for (int left = TermCol(s, 1); left <= TermCol(s, 76); ++left) {
+      if (s.Text(left, bottom) != kBottom || s.Text(left, bottom - 1) != kLeft) continue;
+      Box box{left, bottom - 1, left, bottom};
+      while (s.Text(box.right + 1, bottom) == kBottom) ++box.right;
+      if (box.right - left < 4 || s.Text(box.right, bottom - 1) != kRight) continue;
+      while (box.top > first && s.Text(left, box.top - 1) == kLeft &&
+             s.Text(box.right, box.top - 1) == kRight) {
+        --box.top;
+      }
+      if (--box.top < first) continue;
+      bool frame = true, current = false;
+      for (int col = left; col <= box.right; ++col) frame = frame && s.Text(col, box.top) == kTop;
+      for (int row = box.top + 1; row < bottom; ++row) {
+        for (int col = left + 1; col < box.right; ++col) {
+          current = current || (s.Fg(col, row) == kWhite && s.Text(col, row) != " ");
+        }
+      }
+      if (frame && current) return box;
+    }
+  }
+  return std::nullopt;
+}
+
+// Menu `menu` current and its pop-up grown, titles and all.
+inline bool PopUpOpen(const Session& s, int menu) {
+  return MenuOpen(s, menu) && PopUpBox(s).has_value();
 }
 
 // The picture viewer has the screen: a picture where kov shows none.
@@ -204,9 +255,11 @@ inline testing::AssertionResult Shows(Session& s, Shown screen, Millis timeout =
   return Failed(s, "the expected screen did not come");
 }
 
-// Menu `menu` open, its pop-up fully grown.
+// Menu `menu` open, its pop-up fully grown, and the screen still.
 inline testing::AssertionResult Open(Session& s, int menu) {
-  if (!s.WaitFor([&] { return MenuOpen(s, menu); }, kKovTimeout)) return Failed(s, "menu not open");
+  if (!s.WaitFor([&] { return PopUpOpen(s, menu); }, kKovTimeout)) {
+    return Failed(s, "menu not open");
+  }
   return Settles(s);
 }
 

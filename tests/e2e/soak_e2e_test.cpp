@@ -136,18 +136,19 @@ class Walker {
     s_.MouseSgr(col, row, button, false);
   }
 
-  // Menu `menu` open and still, by way of the next menu.
+  // Menu `menu` open, its pop-up grown, by way of the next menu: each
+  // click on a caption waits for what it opens, however long that takes.
   bool OpenThrough(int menu) {
     for (int m : {menu % 9 + 1, menu}) {
       Click(kCaptionCol[m - 1], 49);
-      if (!s_.WaitFor([&] { return MenuOpen(s_, m); }, kKovTimeout) || !Settles(s_)) return false;
+      if (!s_.WaitFor([&] { return PopUpOpen(s_, m); }, kKovTimeout)) return false;
     }
     return true;
   }
 
-  // Until the screen is no longer `from`, or a while has passed.
-  void Leaves(Shown from, Millis timeout = kKovTimeout) {
-    s_.WaitFor([&] { return WhatIsShown(s_) != from; }, timeout);
+  // Until the screen is no longer `from`.
+  void Leaves(Shown from) {
+    s_.WaitFor([&] { return WhatIsShown(s_) != from; }, kKovTimeout);
   }
 
   void OnMenu() {
@@ -172,10 +173,17 @@ class Walker {
       case 7:
         s_.MouseMove(Between(30, 50), Between(27, 45));  // over the titles
         break;
-      case 8:
-        Click(Between(30, 50), Between(28, 44));  // inside the pop-up: the entry runs
-        Leaves(Shown::kMainMenu, 3s);
-        return;
+      case 8: {
+        // Around the pop-up: inside it (its frame too) the entry runs.
+        const int col = Between(30, 50), row = Between(28, 44);
+        const std::optional<Box> box = PopUpBox(s_);
+        Click(col, row);
+        if (box && box->Holds(col, row)) {
+          Leaves(Shown::kMainMenu);
+          return;
+        }
+        break;
+      }
       default:
         Click(Between(1, 80), Between(2, 24));  // the logo: nothing
         break;
@@ -232,7 +240,7 @@ class Walker {
     if (Pick(3) == 0) {
       // A click ends the prompt at the end of the cycle after it.
       Click(Between(1, 80), TermRow(s_, Between(1, 25)));
-      Leaves(Shown::kArtPrompt, 2s);
+      Leaves(Shown::kArtPrompt);
       return;
     }
     Key(kKeys[Pick(std::size(kKeys))]);
@@ -247,7 +255,7 @@ class Walker {
     if (s_.WaitFor([&] { return WhatIsShown(s_) != Shown::kOther; }, 2s)) return;
     if (!PictureShown(s_) || !s_.WaitQuiet(300ms, kKovTimeout)) {
       Send("x");
-      Leaves(Shown::kOther, 3s);
+      Leaves(Shown::kOther);
       return;
     }
     ++visits_["picture viewer"];
@@ -256,7 +264,7 @@ class Walker {
     } else {
       Send(Pick(2) ? "x" : " ");
     }
-    Leaves(Shown::kOther, 3s);
+    Leaves(Shown::kOther);
   }
 
   Session& s_;
