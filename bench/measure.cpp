@@ -30,7 +30,7 @@ double CostPerCall(const std::function<void()>& f, double min_cpu) {
 Ratio MeasureRatio(const std::function<void()>& ours, const std::function<void()>& theirs,
                    const std::function<bool(double)>& met, int rounds, double min_cpu) {
   Ratio r;
-  for (r.measurements = 1; r.measurements <= 3; ++r.measurements) {
+  for (r.measurements = 1; r.measurements <= 3; ++r.measurements, rounds = 2 * rounds + 1) {
     r.rounds.clear();
     for (int i = 0; i < rounds; ++i) {
       // Alternate which side goes first, so neither always runs on the

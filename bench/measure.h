@@ -24,7 +24,9 @@ struct Ratio {
 
 // The ratio cost(theirs) / cost(ours), median of `rounds` alternating
 // rounds. When `met` says the median misses, it is measured again, up to
-// three times in all, and the last figure stands.
+// three times in all, each over twice the rounds of the one before and
+// one more (7, 15, 31), so that a spell of load that spoilt a measurement
+// is outlasted by the next; the last figure stands.
 Ratio MeasureRatio(const std::function<void()>& ours, const std::function<void()>& theirs,
                    const std::function<bool(double)>& met, int rounds = 7, double min_cpu = 0.02);
 

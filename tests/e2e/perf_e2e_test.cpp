@@ -4,9 +4,9 @@
 // timings of the art prompt and the track, the time from a key to the
 // first change on screen, the time to the first frame, and its peak
 // memory. CPU costs are ratios to a peer measured in alternating rounds
-// (median, a miss measured again up to three times); latencies are held to
-// twice their targets, for a loaded machine; byte counts and memory
-// exactly. A sanitizer build skips the timings and the memory, which it
+// (median, a miss measured again up to three times, each time over more
+// rounds); latencies are held to twice their targets, for a loaded
+// machine; byte counts and memory exactly. A sanitizer build skips the timings and the memory, which it
 // changes beyond recognition.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -407,10 +407,12 @@ TEST_F(PerfE2e, PacedArtPageCostsAtMostTwicePvAndBuildsUpFrameByFrame) {
   double ratio = 0;
   std::vector<double> ours, theirs;
   long writes = 0;
-  for (int measurement = 1; measurement <= 3; ++measurement) {
+  // A miss is measured again, over twice the rounds and one more, so that
+  // a spell of load that spoilt one measurement is outlasted by the next.
+  for (int measurement = 1, rounds = 5; measurement <= 3; ++measurement, rounds = 2 * rounds + 1) {
     ours.clear(), theirs.clear();
     std::vector<double> ratios;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       const ArtRound a = PlayArtPage(s);
       const double pv = PvCpuMs(page);
       ours.push_back(a.cpu_ms);
@@ -421,8 +423,10 @@ TEST_F(PerfE2e, PacedArtPageCostsAtMostTwicePvAndBuildsUpFrameByFrame) {
     ratio = Median(ratios);
     if (ratio <= kMostArtOverPv) break;
   }
-  Figure("CPU, paced art page 3", Format("%.1f ms (median of 5)", Median(ours)));
-  Figure("CPU, pv -q -L 4800 on the same page", Format("%.1f ms (median of 5)", Median(theirs)));
+  Figure("CPU, paced art page 3",
+         Format("%.1f ms (median of %.0f)", Median(ours), double(ours.size())));
+  Figure("CPU, pv -q -L 4800 on the same page",
+         Format("%.1f ms (median of %.0f)", Median(theirs), double(theirs.size())));
   Figure("kov over pv", Format("%.2fx (target at most 2x)", ratio));
   Figure("writes while art page 3 plays", std::to_string(writes));
   EXPECT_LE(ratio, kMostArtOverPv);
