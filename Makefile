@@ -77,7 +77,8 @@ configure-test: configure-normal
 
 # The three trees are built side by side: the normal one with gcc, the
 # sanitizer one with clang (so both compilers see all the code, warnings
-# as errors), the fuzzing one only its fuzz targets. Then the sanitizer
+# as errors), the fuzzing one only its fuzz targets (and their replays,
+# which clang builds there without sanitizers). Then the sanitizer
 # tree's soak walk (where it finds the most) runs beside the rest: first
 # the timed tests (label perf), which run only in the optimised tree and
 # with nothing else but the walk, then the other tests of all three trees
