@@ -63,13 +63,17 @@ bool ToolbarShown(const Session& s) {
   return info.row != 0 && s.RowText(info.row).find("Lit") != std::string::npos;
 }
 
-// The menu whose caption is light magenta, or 0.
+// The menu whose caption is light magenta, or 0: by its first two
+// letters, as the pointer after a click on the caption inverts one.
 int CurrentMenu(const Session& s) {
   const Pos info = Find(s, "Info");
   if (info.row == 0) return 0;
   const int left = info.col - kCaptionCol[0];
   for (int m = 1; m <= 9; ++m) {
-    if (s.Fg(left + kCaptionCol[m - 1], info.row) == kCurrentCaption) return m;
+    const int col = left + kCaptionCol[m - 1];
+    if (s.Fg(col, info.row) == kCurrentCaption || s.Fg(col + 1, info.row) == kCurrentCaption) {
+      return m;
+    }
   }
   return 0;
 }

@@ -143,33 +143,47 @@ struct Box {
 
 // The pop-up as kov draws it once it has grown: a frame of half blocks
 // (lower halves along the top, left and right halves down the sides, upper
-// halves along the bottom) around the titles, one of them white (the
-// current entry). While it grows it is a bare grey rectangle. None when no
-// whole frame is shown.
+// halves along the bottom; "#" each where the glyphs go out as ASCII)
+// around the titles, one of them white (the current entry). While it grows
+// it is a bare grey rectangle. None when no whole frame is shown.
 inline std::optional<Box> PopUpBox(const Session& s) {
-  constexpr std::string_view kTop = "\u2584", kLeft = "\u258C", kRight = "\u2590",
-                             kBottom = "\u2580";
   constexpr std::uint32_t kWhite = 0xFFFFFF;
+  const auto is = [&s](int col, int row, std::string_view glyph) {
+    const std::string text = s.Text(col, row);
+    return text == glyph || text == "#";
+  };
+  const std::string_view top = "\u2584", left_edge = "\u258C", right_edge = "\u2590",
+                         bottom_edge = "\u2580";
   const int first = TermRow(s, 24, 50), last = TermRow(s, 48, 50);
   for (int bottom = last; bottom > first + 2; --bottom) {
     for (int left = TermCol(s, 1); left <= TermCol(s, 76); ++left) {
-      if (s.Text(left, bottom) != kBottom || s.Text(left, bottom - 1) != kLeft) continue;
+      if (!is(left, bottom, bottom_edge) || !is(left, bottom - 1, left_edge)) continue;
       Box box{left, bottom - 1, left, bottom};
-      while (s.Text(box.right + 1, bottom) == kBottom) ++box.right;
-      if (box.right - left < 4 || s.Text(box.right, bottom - 1) != kRight) continue;
-      while (box.top > first && s.Text(left, box.top - 1) == kLeft &&
-             s.Text(box.right, box.top - 1) == kRight) {
+      while (is(box.right + 1, bottom, bottom_edge)) ++box.right;
+      if (box.right - left < 4 || !is(box.right, bottom - 1, right_edge)) continue;
+      while (box.top > first && is(left, box.top - 1, left_edge) &&
+             is(box.right, box.top - 1, right_edge)) {
         --box.top;
       }
-      if (--box.top < first) continue;
-      bool frame = true, current = false;
-      for (int col = left; col <= box.right; ++col) frame = frame && s.Text(col, box.top) == kTop;
+      // The top edge above the sides (in ASCII the climb took it already).
+      const auto top_edge = [&](int row) {
+        for (int col = left; col <= box.right; ++col) {
+          if (!is(col, row, top)) return false;
+        }
+        return true;
+      };
+      if (top_edge(box.top - 1)) {
+        --box.top;
+      } else if (!top_edge(box.top)) {
+        continue;
+      }
+      bool current = false;
       for (int row = box.top + 1; row < bottom; ++row) {
         for (int col = left + 1; col < box.right; ++col) {
           current = current || (s.Fg(col, row) == kWhite && s.Text(col, row) != " ");
         }
       }
-      if (frame && current) return box;
+      if (current) return box;
     }
   }
   return std::nullopt;
