@@ -138,6 +138,8 @@ function(kov_web_rules)
     ${web_src_dir}/page/index.html  index.html
     ${web_src_dir}/page/page.js     page.js
     ${web_src_dir}/page/input.js    input.js
+    ${web_src_dir}/page/keys.js     keys.js
+    ${web_src_dir}/page/layout.js   layout.js
     ${web_src_dir}/page/touch.js    touch.js
     ${web_src_dir}/page/page.css    page.css
     ${xterm_dir}/lib/xterm.mjs      xterm.mjs

@@ -84,3 +84,63 @@ pageTest('a swipe scrolls an article; a long press closes it', async (kov) => {
   await kov.waitForRowText(49, 'Info');
   await kov.waitForText(kLit2First);
 }, { opening: false });
+
+// The page's own parts on a phone: the touch keys' and the frame's boxes,
+// the note to turn the phone, and what the viewport lets the reader do.
+function phoneParts(kov) {
+  return kov.page.evaluate(() => {
+    const box = (id) => {
+      const e = document.getElementById(id);
+      if (e.hidden) return null;
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    };
+    return {
+      frame: box('frame'),
+      keys: box('keys'),
+      turn: box('turn'),
+      viewport: document.querySelector('meta[name=viewport]').content,
+    };
+  });
+}
+
+const overlap = (a, b) =>
+  a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// The touch keys alone, from the opening question to the banner: Y, the
+// menus, Esc, N to the closing question, Enter past the closing screen.
+async function keysReadTheIssue(kov, size) {
+  await asPhone(kov, size);
+  const parts = await phoneParts(kov);
+  assert.ok(parts.keys, 'no touch keys');
+  assert.ok(!overlap(parts.keys, parts.frame), `keys ${JSON.stringify(parts)}`);
+  assert.doesNotMatch(parts.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale\s*=\s*1(\D|$)/);
+  assert.equal(parts.turn !== null, size.height > size.width, 'the note to turn the phone');
+  if (size.width > size.height) {
+    const row = (parts.frame.bottom - parts.frame.top) / 25;
+    assert.ok(row >= 14, `rows of ${row} CSS px`);
+  }
+  const press = async (name) => {
+    const key = await kov.page.$(`#keys button[aria-label="${name}"]`);
+    assert.ok(key, `no ${name} key`);
+    const r = await key.boundingBox();
+    await kov.page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
+  };
+  await press('Y');
+  await kov.waitForRowText(49, 'Info');
+  await kov.waitQuiet();
+  await press('Right');
+  await kov.waitForText(title(4));
+  await press('Escape');
+  await kov.waitForText('Choice :');
+  await press('N');
+  await kov.waitForText('Press any key to continue!');
+  await press('Enter');
+  await kov.waitForRowText(2, "Lookin' both ways before we shaka!");
+}
+
+pageTest('portrait: the touch keys read the issue to its end', (kov) =>
+  keysReadTheIssue(kov, kPortrait), { opening: false });
+
+pageTest('landscape: the touch keys read the issue to its end', (kov) =>
+  keysReadTheIssue(kov, kLandscape), { opening: false });

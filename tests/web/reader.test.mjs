@@ -267,7 +267,10 @@ pageTest('Escape: the closing picture, the closing screen and the banner', async
   await kov.waitForText('Choice :');
   await kov.type('y');
   await waitForPage(kov, 'the closing picture', (s) => s.picture);
-  assertPicture(await pictureShown(kov), 640, 480);
+  const closing = await pictureShown(kov);
+  assertPicture(closing, 640, 480);
+  // Its pixels whole: the frame (at 1280x720, 866x650) holds it once.
+  assert.deepEqual([closing.boxWidth, closing.boxHeight], [640, 480]);
   await kov.type('x');
   await kov.waitForText('Press any key to continue!');
   await kov.type('x');
@@ -281,21 +284,61 @@ pageTest('Escape: the closing picture, the closing screen and the banner', async
 });
 
 pageTest('the frame keeps 4:3 and fills the window, in both modes and after a resize', async (kov) => {
-  const sizes = [];
   const check = async (viewport) => {
     const f = await kov.frame();
     assert.ok(Math.abs(f.width / f.height - 4 / 3) < 0.01, `frame ${f.width}x${f.height}`);
+    // Rows of whole pixels in both modes cost at most 50 pixels of height.
     const fill = Math.max(f.width / viewport.width, f.height / (viewport.height - 18));
-    assert.ok(fill > 0.95, `frame ${f.width}x${f.height} in ${viewport.width}x${viewport.height}`);
+    assert.ok(fill > 0.9, `frame ${f.width}x${f.height} in ${viewport.width}x${viewport.height}`);
     assert.ok(f.left >= 0 && f.top >= 0 && f.left + f.width <= viewport.width + 1);
-    sizes.push(f);
   };
   await check({ width: 1280, height: 720 });
   await kov.toMainMenu();
   await check({ width: 1280, height: 720 });
   const tall = { width: 700, height: 900 };
   await kov.page.setViewport(tall);
-  await sleep(300);
+  await kov.page.waitForFunction(() => document.getElementById('frame').offsetWidth < 700);
   await check(tall);
   assert.equal(await kov.row(49).then((r) => r.includes('Info')), true);
 });
+
+// The frame and the screen drawn in it, in CSS pixels, with its rows.
+function screenBoxes(kov) {
+  return kov.page.evaluate(() => {
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    };
+    const rows = document.querySelectorAll('.xterm-rows > div');
+    return {
+      frame: box(document.getElementById('frame')),
+      screen: box(document.querySelector('.xterm-screen')),
+      row: box(rows[0]).height,
+      rows: rows.length,
+    };
+  });
+}
+
+pageTest('the screen has one size in 25 and 50 rows, rows of whole device pixels', async (kov) => {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 1366, height: 768, deviceScaleFactor: 2 }]) {
+    await kov.page.setViewport(viewport);
+    await kov.openPage();
+    await kov.toMainMenu();
+    const menu = await screenBoxes(kov);
+    await rightTo(kov, 4);
+    await kov.key('Enter');
+    await kov.waitForRowText(3, kLit2First);
+    const article = await screenBoxes(kov);
+    const size = JSON.stringify([viewport, menu, article]);
+    assert.equal(menu.rows, 50, size);
+    assert.equal(article.rows, 25, size);
+    for (const b of [menu, article]) {
+      for (const k of ['left', 'top', 'width', 'height']) {
+        assert.ok(Math.abs(b.frame[k] - menu.frame[k]) < 0.01, `the frame differs: ${size}`);
+        assert.ok(Math.abs(b.screen[k] - b.frame[k]) < 1, `the screen is not the frame: ${size}`);
+      }
+      const device = b.row * (viewport.deviceScaleFactor ?? 1);
+      assert.ok(Math.abs(device - Math.round(device)) < 0.01, `rows of ${device} device pixels: ${size}`);
+    }
+  }
+}, { opening: false });

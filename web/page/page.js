@@ -6,19 +6,9 @@ import { Terminal } from './xterm.mjs';
 import createKov from './kov.js';
 
 import { clearInput, divert, queueInput, take, wait } from './input.js';
+import { attachKeys } from './keys.js';
+import { cellAt, fit, fitPicture, kColumns, kFonts } from './layout.js';
 import { attachTouch } from './touch.js';
-
-// The fonts by text mode. Both are stretched so that a row is 1.2 times
-// the font size; the 8x16 font's cell is half as wide as its size, the
-// 8x8 font's as wide.
-const kFonts = {
-  25: { family: 'KovVga', width: 0.5 },
-  50: { family: 'KovBios', width: 1 },
-};
-const kRowPerSize = 1.2;
-const kColumns = 80;
-// Room kept under the frame for the credit line.
-const kCreditHeight = 18;
 
 const frame = document.getElementById('frame');
 const canvas = document.getElementById('picture');
@@ -53,51 +43,20 @@ term.attachCustomKeyEventHandler(
 term.onData((text) => queueInput(encoder.encode(text)));
 term.onBinary((text) => queueInput(Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff)));
 
-// A font's line as the terminal measures it: ascent and descent as the
-// browser rounds them, in device pixels.
-const measure = new OffscreenCanvas(1, 1).getContext('2d');
-function lineHeightOf(family, size) {
-  measure.font = `${size}px ${family}`;
-  const m = measure.measureText('W');
-  return Math.ceil((m.fontBoundingBoxAscent + m.fontBoundingBoxDescent) * window.devicePixelRatio);
-}
+// The touch keys show on a touch screen, from the first touch if the
+// browser did not say so before.
+let touch = navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
+const layOut = () => fit(term, touch);
 
-// The largest 4:3 frame the window holds, with rows of whole pixels. The
-// font is as large as a row takes; the browser rounds its ascent and
-// descent apart, so the terminal's line height makes up the rest.
-function fit() {
-  const rows = term.rows;
-  const font = kFonts[rows];
-  const dpr = window.devicePixelRatio;
-  const height = Math.max(1, window.innerHeight - kCreditHeight);
-  const row = Math.max(1, Math.floor(Math.min(height / rows, (window.innerWidth * 3) / 4 / rows)));
-  let size = row / kRowPerSize;
-  let line = lineHeightOf(font.family, size);
-  while (line > row * dpr && size > 1) line = lineHeightOf(font.family, (size -= 0.05));
-  term.options.fontFamily = font.family;
-  term.options.fontSize = size;
-  term.options.lineHeight = Math.max(1, (row * dpr + 0.5) / line);
-  const width = Math.round(kColumns * size * font.width);
-  const tall = row * rows;
-  frame.style.width = `${width}px`;
-  frame.style.height = `${tall}px`;
-  frame.style.left = `${Math.floor((window.innerWidth - width) / 2)}px`;
-  frame.style.top = `${Math.floor((height - tall) / 2)}px`;
-}
-
-// The cell under a point of the window, 1-based, or null outside the frame.
-function cellAt(x, y) {
-  const r = frame.getBoundingClientRect();
-  const col = Math.floor(((x - r.left) / r.width) * kColumns) + 1;
-  const row = Math.floor(((y - r.top) / r.height) * term.rows) + 1;
-  if (col < 1 || col > kColumns || row < 1 || row > term.rows) return null;
-  return { col, row };
-}
-
+attachKeys(document.getElementById('keys'));
 attachTouch(frame, {
-  cellAt,
+  cellAt: (x, y) => cellAt(x, y, term.rows),
   rowHeight: () => frame.getBoundingClientRect().height / term.rows,
-  onTouch: () => {},
+  onTouch: () => {
+    if (touch) return;
+    touch = true;
+    layOut();
+  },
 });
 
 // A click on the picture ends it; the whole click stays with the picture.
@@ -107,14 +66,15 @@ canvas.addEventListener('pointerup', (e) => {
   if (divert.to) divert.to();
 });
 
-// The keyboard stays with the screen: a press anywhere else gives it back.
+// The keyboard stays with the screen: a press anywhere else gives it back
+// (not on a touch screen, where that would bring up the phone's keyboard).
 document.addEventListener('mousedown', (e) => {
   if (e.target === again || frame.contains(e.target)) return;
   e.preventDefault();
-  term.focus();
+  if (!touch) term.focus();
 });
 
-window.addEventListener('resize', fit);
+window.addEventListener('resize', layOut);
 
 // What the program calls.
 const page = {
@@ -123,7 +83,7 @@ const page = {
   },
   mode(rows) {
     if (rows !== term.rows) term.resize(kColumns, rows);
-    fit();
+    layOut();
   },
   take,
   wait,
@@ -133,6 +93,7 @@ const page = {
       canvas.height = height;
       const image = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);
       canvas.getContext('2d').putImageData(image, 0, 0);
+      fitPicture(width, height);
       canvas.hidden = false;
       clearInput();
       divert.to = () => {
@@ -148,6 +109,7 @@ const page = {
   },
   ended() {
     again.hidden = false;
+    layOut();
     again.focus();
   },
 };
@@ -172,7 +134,7 @@ async function open() {
     Object.values(kFonts).map((f) => document.fonts.load(`16px ${f.family}`, '\u2588')),
   );
   term.open(document.getElementById('terminal'));
-  fit();
+  layOut();
   start();
 }
 
