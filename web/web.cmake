@@ -106,11 +106,11 @@ function(kov_web_rules)
   set(web_linkflags -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKov -sENVIRONMENT=web
     -sINITIAL_MEMORY=16777216 -sEXIT_RUNTIME=0)
-  set(data_deps)
   foreach(f ${data_files})
     list(APPEND web_linkflags --preload-file ${KOV_ISSUE_DIR}/${f}@/${f})
-    list(APPEND data_deps ${KOV_ISSUE_DIR}/${f})
   endforeach()
+  # They come with mkissue's stamp; no rule names the files themselves.
+  set(data_deps ${KOV_GEN_DIR}/issue.stamp)
   set(program ${KOV_WEB_DIR}/kov.js ${KOV_WEB_DIR}/kov.wasm ${KOV_WEB_DIR}/kov.data)
   add_custom_command(OUTPUT ${program}
     COMMAND ${emxx} ${web_objects} ${web_linkflags} -o ${KOV_WEB_DIR}/kov.js
