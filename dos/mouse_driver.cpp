@@ -12,10 +12,10 @@ namespace {
 
 // Whole-screen limits in driver units for the current text mode.
 int ScreenMaxX() {
-  return kScreenCols * 8 - 1;
+  return kScreenCols * kUnitsPerCell - 1;
 }
 int ScreenMaxY() {
-  return Screen().rows * 8 - 1;
+  return Screen().rows * kUnitsPerCell - 1;
 }
 
 }  // namespace
@@ -197,8 +197,8 @@ void MouseDriver::Wheel(int notches) {
 
 PointerView MouseDriver::Pointer() const {
   PointerView v;
-  v.col = x_ / 8 + 1;
-  v.row = y_ / 8 + 1;
+  v.col = x_ / kUnitsPerCell + 1;
+  v.row = y_ / kUnitsPerCell + 1;
   const bool protected_here =
       protect_ && x_ >= protect_x1_ && x_ <= protect_x2_ && y_ >= protect_y1_ && y_ <= protect_y2_;
   v.shown = hide_ == 0 && reported_ && !protected_here;

@@ -13,6 +13,9 @@
 
 namespace kov {
 
+// Driver units a text cell spans, across and down.
+inline constexpr int kUnitsPerCell = 8;
+
 class MouseDriver {
  public:
   // int 33h: the function number in AX, inputs and results in the block.
@@ -79,7 +82,7 @@ void ResetMouseDriver();
 void MouseInterrupt(REGPACK& r);
 
 // Input the backends deliver into the driver model.
-// A mouse report in driver units (8 per cell) with the button mask.
+// A mouse report in driver units (kUnitsPerCell a cell) with the button mask.
 void DeliverMouse(int x, int y, int buttons);
 // The terminal lost focus: no button can still be down.
 void DeliverFocusLost();

@@ -40,7 +40,7 @@ void TestBackend::Mouse(Duration at, int x, int y, int buttons) {
 }
 
 void TestBackend::MouseCell(Duration at, int col, int row, int buttons) {
-  Mouse(at, 8 * (col - 1), 8 * (row - 1), buttons);
+  Mouse(at, kUnitsPerCell * (col - 1), kUnitsPerCell * (row - 1), buttons);
 }
 
 void TestBackend::Wheel(Duration at, int notches) {

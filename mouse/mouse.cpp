@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "dos/mouse_driver.h"
+
 int Mouse = 0;
 REGPACK reg = {};
 
@@ -94,13 +96,13 @@ void GetMouseStatus(int* x, int* y, int* button) {
   *button = reg.r_bx;
 }
 
-// Driver units to text coordinates: the unsigned value shifted right by 3
-// (8 units a cell), plus one; nothing is clamped.
+// Driver units to text coordinates: the unsigned value divided by the
+// units a cell (a shift right by 3), plus one; nothing is clamped.
 void GetTextMouseStatus(int* x, int* y, int* button) {
   if (!Mouse) return;
   CallDriver(0x03);
-  *x = (reg.r_cx >> 3) + 1;
-  *y = (reg.r_dx >> 3) + 1;
+  *x = reg.r_cx / kov::kUnitsPerCell + 1;
+  *y = reg.r_dx / kov::kUnitsPerCell + 1;
   *button = reg.r_bx;
 }
 

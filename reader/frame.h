@@ -25,5 +25,6 @@ inline constexpr int kTitleRow = 3;
 // The percentage read, three columns wide, before the frame's "%".
 inline constexpr int kPercentColumn = 70;
 inline constexpr int kPercentRow = 3;
-// The first of the 17 rows of text.
+// The view: 17 rows of text from this row on.
 inline constexpr int kFirstViewRow = 5;
+inline constexpr int kViewRows = 17;

@@ -1,6 +1,8 @@
 // Showing and scrolling one text entry by keys and mouse.
 #include "reader/viewer.h"
 
+#include <algorithm>
+
 #include "dos/conio.h"
 #include "dos/keys.h"
 #include "dos/textscreen.h"
@@ -12,14 +14,14 @@
 #include "screen/modes.h"
 #include "screen/screens.h"
 
-int currentline = 17;
+int currentline = kViewRows;
 std::int32_t percent = 0;
 
 namespace {
 
-constexpr int kTop = 17;        // currentline with line 1 at the top of the view
-constexpr int kPageStep = 16;   // one line stays in view across a page step
-constexpr int kWheelLines = 3;  // lines a notch of the wheel scrolls
+constexpr int kTop = kViewRows;           // currentline with line 1 at the top of the view
+constexpr int kPageStep = kViewRows - 1;  // one line stays in view across a page step
+constexpr int kWheelLines = 3;            // lines a notch of the wheel scrolls
 constexpr std::uint8_t kTextAttr = 0x0F;
 constexpr int kRightButtonAlone = 2;
 // A button held on UP, DOWN or the line-down cell scrolls on after
@@ -287,7 +289,7 @@ void ShowArticle() {
 void DrawText() {
   textcolor(15);
   textbackground(0);
-  const int first = currentline - 16 < 1 ? 1 : currentline - 16;
+  const int first = std::max(1, currentline - kTop + 1);
   std::uint16_t* video = VideoMemory();
   for (int n = first; n <= currentline && n <= kBufferLines; ++n) {
     const int row = kFirstViewRow + (n - first);

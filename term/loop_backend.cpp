@@ -122,7 +122,7 @@ void LoopBackend::Deliver(const InputEvent& e) {
 void LoopBackend::DeliverPointer(const InputEvent& e) {
   const int col = std::clamp(e.col, 1, kScreenCols);
   const int row = std::clamp(e.row, 1, Screen().rows);
-  DeliverMouse(8 * (col - 1), 8 * (row - 1), e.buttons);
+  DeliverMouse(kUnitsPerCell * (col - 1), kUnitsPerCell * (row - 1), e.buttons);
   frames_.Want();  // the pointer moves
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/cp437.h"
+#include "term/sequences.h"
 
 namespace kov {
 
@@ -102,7 +103,7 @@ std::string Csi(int n, char final) {
 
 // CUP: ESC[row;colH, shortened for column 1.
 std::string Cup(int row, int col) {
-  if (col == 1) return row == 1 ? "\x1b[H" : "\x1b[" + std::to_string(row) + "H";
+  if (col == 1) return row == 1 ? KOV_HOME : "\x1b[" + std::to_string(row) + "H";
   return "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
 }
 
@@ -220,7 +221,7 @@ std::string Renderer::Render(const TextScreen& s, const PointerView& pointer, bo
   for (int row = 1; row <= rows_; ++row) DrawRow(out, row);
   if (!out.empty() && cursor_shown_ != 0) {
     // The cursor would wander over the frame as it is drawn.
-    out.insert(0, "\x1b[?25l");
+    out.insert(0, KOV_CURSOR_OFF);
     cursor_shown_ = 0;
   }
   PlaceCursor(out, s, view);
@@ -251,12 +252,12 @@ void Renderer::Compose(const TextScreen& s, const PointerView& p, bool blink_on,
 // Clears the whole terminal in VGA black (the screen stands on black, as
 // on a monitor), so that no blank black cell needs sending after it.
 void Renderer::FullRedraw(std::string& out) {
-  if (region_top_ != 0) out += "\x1b[r";  // DECSTBM: the whole screen
+  if (region_top_ != 0) out += KOV_REGION_RESET;
   region_top_ = region_bottom_ = 0;
-  out += "\x1b[0m";
+  out += KOV_PEN_RESET;
   pen_.fg_sent = pen_.bg_sent = -1;
   pen_.Apply(out, MakeCell(' ', 0));
-  out += "\x1b[2J";
+  out += KOV_CLEAR;
   row_ = col_ = 0;
   shown_.assign(want_.size(), MakeCell(' ', 0));
   base_.assign(want_.size(), kUnknown);
@@ -416,10 +417,10 @@ void Renderer::PlaceCursor(std::string& out, const TextScreen& s, const RenderVi
       s.cursor_shape != 0 && row != 0 && s.cursor_col >= 1 && s.cursor_col <= kScreenCols;
   if (show) {
     MoveTo(out, row, s.cursor_col);
-    if (cursor_shown_ != 1) out += "\x1b[?25h";
+    if (cursor_shown_ != 1) out += KOV_CURSOR_ON;
     cursor_shown_ = 1;
   } else if (cursor_shown_ != 0) {
-    out += "\x1b[?25l";
+    out += KOV_CURSOR_OFF;
     cursor_shown_ = 0;
   }
 }
@@ -485,9 +486,9 @@ std::string Renderer::Notice(const TextScreen& s, const RenderView& v) {
   row_ = col_ = 0;
   cursor_shown_ = 0;
   // Its line ends must not scroll a region kept from the frames.
-  const std::string region = region_top_ != 0 ? "\x1b[r" : "";
+  const std::string region = region_top_ != 0 ? KOV_REGION_RESET : "";
   region_top_ = region_bottom_ = 0;
-  return region + "\x1b[0m\x1b[2J\x1b[H\x1b[?25l" + text;
+  return region + KOV_PEN_RESET KOV_CLEAR KOV_HOME KOV_CURSOR_OFF + text;
 }
 
 RenderView CentredView(const TextScreen& s, int cols, int rows, int top) {
@@ -503,7 +504,7 @@ std::string RenderFarewell(const TextScreen& s, ColorMode mode, Glyphs glyphs) {
   pen.fg[7] = "39";
   pen.bg[0] = "49";
   pen.fg_sent = 7, pen.bg_sent = 0;
-  std::string out = "\x1b[0m";
+  std::string out = KOV_PEN_RESET;
   auto cells = [&](int row, int to) {
     for (int col = 1; col <= to; ++col) {
       bool unused = false;
@@ -513,7 +514,7 @@ std::string RenderFarewell(const TextScreen& s, ColorMode mode, Glyphs glyphs) {
     }
   };
   auto reset = [&] {
-    if (pen.fg_sent != 7 || pen.bg_sent != 0) out += "\x1b[0m";
+    if (pen.fg_sent != 7 || pen.bg_sent != 0) out += KOV_PEN_RESET;
     pen.fg_sent = 7, pen.bg_sent = 0;
   };
   for (int row = 1; row < s.cursor_row && row <= s.rows; ++row) {

@@ -196,7 +196,8 @@ void TerminalBackend::DeliverPointer(const InputEvent& e) {
   if (ignored_buttons_ != 0 || was_ignored != 0) return;
   const int screen_col = std::clamp(col, 1, kScreenCols);
   const int screen_row = std::clamp(view_.ScreenRow(std::clamp(row, 1, frame_rows)), 1, s.rows);
-  DeliverMouse(8 * (screen_col - 1), 8 * (screen_row - 1), e.buttons & ~ignored_buttons_);
+  DeliverMouse(kUnitsPerCell * (screen_col - 1), kUnitsPerCell * (screen_row - 1),
+               e.buttons & ~ignored_buttons_);
   frames_.Want();  // the pointer moves
 }
 

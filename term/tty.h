@@ -11,35 +11,29 @@
 #include <cstddef>
 #include <string>
 
+#include "term/sequences.h"
+
 namespace kov {
 
 inline constexpr int kIn = STDIN_FILENO;
 inline constexpr int kOut = STDOUT_FILENO;
 
-// The sequences every program here takes the screen with and gives it back
-// by: the alternate screen, the cursor, the pen.
-#define KOV_ALT_SCREEN_ON "\x1b[?1049h"
-#define KOV_ALT_SCREEN_OFF "\x1b[?1049l"
-#define KOV_CURSOR_OFF "\x1b[?25l"
-#define KOV_CURSOR_ON "\x1b[?25h"
-#define KOV_PEN_RESET "\x1b[0m"
-
 // The modes a program we started may have left on, each back to what a
 // shell and our frames expect: insert, origin, reverse screen, the
 // scrolling region (which homes the cursor), the ASCII character set in
 // G0 shifted in, normal cursor keys and keypad.
-#define KOV_RESET_MODES "\x1b[4l\x1b[?6l\x1b[?5l\x1b[r\x1b(B\x0f\x1b[?1l\x1b>"
+#define KOV_RESET_MODES "\x1b[4l\x1b[?6l\x1b[?5l" KOV_REGION_RESET "\x1b(B\x0f\x1b[?1l\x1b>"
 // Alternate screen, the modes reset there, autowrap off (the last column
 // stays put), cursor off.
-inline constexpr char kEnterScreen[] = KOV_ALT_SCREEN_ON KOV_RESET_MODES "\x1b[?7l" KOV_CURSOR_OFF;
-// Any-motion mouse tracking with SGR reports.
-inline constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
-inline constexpr char kFocusOn[] = "\x1b[?1004h";
+inline constexpr char kEnterScreen[] =
+    KOV_ALT_SCREEN_ON KOV_RESET_MODES KOV_AUTOWRAP_OFF KOV_CURSOR_OFF;
+inline constexpr char kMouseOn[] = KOV_MOUSE_ON;
+inline constexpr char kFocusOn[] = KOV_FOCUS_ON;
 // Everything the session changed, back as a shell expects it.
 // The modes are reset before the main screen comes back, where the
 // region's move of the cursor would not be undone.
-inline constexpr char kLeave[] = KOV_RESET_MODES "\x1b[?1004l\x1b[?1006l\x1b[?1003l" KOV_PEN_RESET
-                                                 "\x1b[?7h" KOV_CURSOR_ON KOV_ALT_SCREEN_OFF;
+inline constexpr char kLeave[] = KOV_RESET_MODES KOV_FOCUS_OFF KOV_MOUSE_OFF KOV_PEN_RESET
+    KOV_AUTOWRAP_ON KOV_CURSOR_ON KOV_ALT_SCREEN_OFF;
 #undef KOV_RESET_MODES
 
 // One write() after another until all is out; async-signal-safe.

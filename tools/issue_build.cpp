@@ -6,8 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "reader/datafile.h"
 #include "dos/cp437.h"
+#include "reader/datafile.h"
+#include "reader/frame.h"
 #include "tools/art_source.h"
 #include "tools/datfile.h"
 #include "tools/manifest.h"
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kToolbarColumns = 78;  // columns 79 and 80 of the toolbar row stay empty
-constexpr int kViewLines = 17;
+constexpr int kToolbarColumns = 78;    // columns 79 and 80 of the toolbar row stay empty
+constexpr int kViewLines = kViewRows;  // the article viewer's
 constexpr int kFirstPlainScroll = 22;
 constexpr int kFirstPicture = 4;  // KOV2.DAT is the viewer, KOV3.DAT the closing picture
 
@@ -136,9 +137,12 @@ void Builder::Text(const ManifestEntry& e, Entry& out) {
     if (!e.lines && text.lines > kViewLines && text.lines < kFirstPlainScroll) {
       throw ContentError(shown, 0,
                          std::to_string(text.lines) +
-                             " lines laid out, so its end sits just below the 17-line view, "
-                             "where a reader who sees no scrolling will not look; make it at "
-                             "most 17 lines or at least 22");
+                             " lines laid out, so its end sits just below the " +
+                             std::to_string(kViewLines) +
+                             "-line view, where a reader who sees no scrolling will not look; "
+                             "make it at most " +
+                             std::to_string(kViewLines) + " lines or at least " +
+                             std::to_string(kFirstPlainScroll));
     }
     out.title = Title(e, text.title, "");
     const char separator = static_cast<char>(kSeparator);

@@ -16,6 +16,7 @@
 #include "dos/pointer.h"
 #include "dos/textscreen.h"
 #include "picview/scale.h"
+#include "term/sequences.h"
 #include "web/launch.h"
 
 // The page's side of the backend (web/page/kov.js).
@@ -54,9 +55,9 @@ constexpr Duration kYieldEvery = std::chrono::milliseconds(8);
 // Waits longer than this wait for input alone.
 constexpr Duration kLongWait = std::chrono::hours(1);
 
-// Autowrap off (the last column stays put), cursor off, any-motion mouse
-// reports in SGR form, focus reports.
-constexpr char kEnterScreen[] = "\x1b[?7l\x1b[?25l\x1b[?1003h\x1b[?1006h\x1b[?1004h";
+// Autowrap off, cursor off, mouse and focus reports (the page's terminal
+// is the screen already; the page gives it back).
+constexpr char kEnterScreen[] = KOV_AUTOWRAP_OFF KOV_CURSOR_OFF KOV_MOUSE_ON KOV_FOCUS_ON;
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "reader/frame.h"
 #include "reader/textoff.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/kov_support.h"
@@ -535,7 +536,7 @@ std::size_t StepBytes(Session& s, std::string_view key) {
   return s.BytesReceived() - before;
 }
 
-constexpr int kViewLines = 17;
+constexpr int kViewLines = kViewRows;
 
 // less with a 17-line view (an 18-row terminal) scrolled a line at a time
 // to the end of `lines`.

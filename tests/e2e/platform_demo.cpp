@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dos/conio.h"
+#include "dos/mouse_driver.h"
 #include "mouse/mouse.h"
 #include "term/terminal.h"
 
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "25") == 0) g_rows = 25;
   DrawScreen();
   Mouse = InitMouse();
-  SetMouseMinMaxY(0, g_rows * 8 - 1);
+  SetMouseMinMaxY(0, g_rows * kov::kUnitsPerCell - 1);
   ShowMouse();
   int mx = 0, my = 0, button = 0, old_x = -1, old_y = -1, old_button = -1;
   bool done = false;

@@ -58,7 +58,7 @@ std::ostream& operator<<(std::ostream& os, const View& v) {
 }
 
 View Shown(const TextScreen& s) {
-  return {LineOnRow(s, kFirstViewRow), LineOnRow(s, kFirstViewRow + 16),
+  return {LineOnRow(s, kFirstViewRow), LineOnRow(s, kFirstViewRow + kViewRows - 1),
           std::atoi(RowText(s, kPercentRow, kPercentColumn, kPercentColumn + 2).c_str())};
 }
 
