@@ -20,6 +20,7 @@
 #include "bench/render_bench.h"
 #include "bench/streams.h"
 #include "dos/conio.h"
+#include "term/stdout.h"
 
 namespace kov::bench {
 

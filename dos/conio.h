@@ -2,7 +2,7 @@
 // modes, windows, cursor, colours, formatted output, keyboard, delays, the
 // video memory, program launch and the free-memory figures. Standard output
 // (printf, fputc on stdout) reaches the same screen through the ANSI driver
-// once kov::AttachStdout() has run.
+// once a backend's stdio hook routes it there.
 #pragma once
 
 #include <cstddef>
@@ -44,14 +44,21 @@ struct TextScreen;
 // The one screen every output path writes (read by backends and tests).
 TextScreen& Screen();
 
-// Routes the C library's stdout through the ANSI driver (fopencookie);
-// the real stdout is given back by DetachStdout().
-void AttachStdout();
-void DetachStdout();
-
 // Writes bytes to the screen as standard output does: the ANSI driver,
-// at the paced rate of the console driver.
+// at the paced rate of the console driver. A backend's stdio hook routes
+// the C library's stdout here (term/stdout.h, and the web edition's own).
 void WriteStdout(const char* bytes, std::size_t n);
+
+// What a stdio hook that gathers standard output in a buffer tells the
+// console: `sync` hands what it gathered to WriteStdout, and the console
+// calls it first in every operation, wait and Screen(); `write_at` is the
+// buffer's write pointer, which kbhit reads while a program streams. Both
+// null (as at load): nothing is gathered.
+struct StdoutHook {
+  void (*sync)() = nullptr;
+  char* const* write_at = nullptr;
+};
+void SetStdoutHook(const StdoutHook& hook);
 
 // Hands what standard output has gathered to the driver now (every
 // console operation, wait and Screen() do it first).
@@ -88,6 +95,12 @@ void PollInput();
 // The pace of standard output: about 4,800 bytes a second, as a
 // 38,400-baud console driver draws.
 inline constexpr int kStdoutBytesPerSecond = 4800;
+
+// Standard output is gathered into pieces of a frame's worth at the pace
+// before it reaches the driver, so that a picture still builds up frame
+// by frame and a key checked after each byte stops it within one frame,
+// while a byte costs no more than a store into the buffer.
+inline constexpr std::size_t kStdoutChunk = kStdoutBytesPerSecond / 60;
 
 // kbhit while a program streams standard output a byte at a time with a
 // check after each: as long as the gathered piece grew since the check

@@ -1,8 +1,6 @@
 // The console model: one text screen that console output, standard output
 // (through the ANSI driver) and video memory writes all change, the key
 // queue the backends fill, and the waits, which the backend carries out.
-#include <stdio_ext.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdarg>
@@ -53,12 +51,6 @@ bool Moving(const Key& k) {
 // so that short writes (an echo, a colour reset) cost nothing.
 constexpr Duration kPaceSlack = std::chrono::milliseconds(10);
 constexpr Duration kPacePerByte = Duration(std::chrono::seconds(1)) / kStdoutBytesPerSecond;
-
-// Standard output is gathered into pieces of a frame's worth at the pace
-// before it reaches the driver, so that a picture still builds up frame
-// by frame and a key checked after each byte stops it within one frame,
-// while a byte costs no more than a store into the buffer.
-constexpr std::size_t kStdoutChunk = kStdoutBytesPerSecond / 60;
 
 // A loop that polls this many times in a row while nothing changes (no
 // output, no key read, no wait) is spinning on input: its next poll may
@@ -123,29 +115,13 @@ Backend* g_backend = &g_null_backend;
 // gathered here: it never moves, so no check passes without a poll.
 char* const g_no_stdout = nullptr;
 
-#ifdef __EMSCRIPTEN__
-// The web edition's standard output is never gathered here.
-void SyncStdout() {}
-#else
-FILE* g_real_stdout = nullptr;
-FILE* g_console_stdout = nullptr;
-bool g_in_cookie_write = false;  // a flush from inside one would send its bytes twice
-
-// Bytes written to standard output and not yet handed to the driver.
-// (glibc's FILE: the bytes between the buffer's start and the write
-// pointer are waiting; __fpending says the same, for a call a byte.)
-std::size_t StdoutPendingBytes() {
-  if (!g_console_stdout) return 0;
-  return static_cast<std::size_t>(g_console_stdout->_IO_write_ptr -
-                                  g_console_stdout->_IO_write_base);
-}
+void (*g_stdout_sync)() = nullptr;
 
 // Hands what standard output gathered to the driver, so that every other
 // way of reading or writing the screen comes after it, in program order.
 void SyncStdout() {
-  if (StdoutPendingBytes() > 0 && !g_in_cookie_write) std::fflush(g_console_stdout);
+  if (g_stdout_sync) g_stdout_sync();
 }
-#endif
 
 TextScreen& S() {
   return C().screen;
@@ -311,43 +287,10 @@ void WriteStdout(const char* bytes, std::size_t n) {
   }
 }
 
-#ifdef __EMSCRIPTEN__
-// The web edition's C library keeps stdout fixed: its backend takes
-// standard output at the file descriptor instead (web/stdout.cpp).
-#else
-namespace {
-
-ssize_t CookieWrite(void*, const char* buf, size_t size) {
-  g_in_cookie_write = true;
-  WriteStdout(buf, size);
-  g_in_cookie_write = false;
-  return static_cast<ssize_t>(size);
+void SetStdoutHook(const StdoutHook& hook) {
+  g_stdout_sync = hook.sync;
+  g_streaming_checks = {hook.write_at ? hook.write_at : &g_no_stdout, nullptr, 0};
 }
-
-}  // namespace
-
-void AttachStdout() {
-  if (g_console_stdout) return;
-  cookie_io_functions_t io{};
-  io.write = CookieWrite;
-  g_console_stdout = fopencookie(nullptr, "w", io);
-  if (!g_console_stdout) return;
-  static char buffer[kStdoutChunk];
-  setvbuf(g_console_stdout, buffer, _IOFBF, sizeof buffer);
-  __fsetlocking(g_console_stdout, FSETLOCKING_BYCALLER);  // one thread: no lock per byte
-  g_streaming_checks.write_at = &g_console_stdout->_IO_write_ptr;
-  g_real_stdout = stdout;
-  stdout = g_console_stdout;
-}
-
-void DetachStdout() {
-  if (!g_console_stdout) return;
-  stdout = g_real_stdout;
-  g_streaming_checks = {&g_no_stdout, nullptr, 0};
-  fclose(g_console_stdout);
-  g_console_stdout = nullptr;
-}
-#endif
 
 void ResetConsole() {
   C() = Console{};

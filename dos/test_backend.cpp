@@ -4,6 +4,7 @@
 
 #include "dos/conio.h"
 #include "dos/mouse_driver.h"
+#include "term/stdout.h"
 
 namespace kov {
 

@@ -16,6 +16,7 @@
 #include "dos/pointer.h"
 #include "dos/textscreen.h"
 #include "term/signals.h"
+#include "term/stdout.h"
 #include "term/termcaps.h"
 #include "term/tty.h"
 
@@ -85,12 +86,14 @@ bool TerminalBackend::Start() {
   g_active = this;
   active_ = true;
   SetBackend(this);
+  AttachStdout();
   return true;
 }
 
 void TerminalBackend::Finish() {
   if (!active_) return;
   FlushStdout();  // while the frames still go to the alternate screen
+  DetachStdout();
   active_ = false;
   RestoreTerminal(true);
   WriteAll(RenderFarewell(Screen(), color_mode_, glyphs_));

@@ -27,14 +27,15 @@ class TerminalBackend : public LoopBackend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  // Takes the terminal over and installs this object as the console's
-  // backend. False, with a one-line message on stderr, when standard
+  // Takes the terminal over, installs this object as the console's
+  // backend and routes standard output to the console (term/stdout.h).
+  // False, with a one-line message on stderr, when standard
   // input or output is not a terminal, or TERM names none that can
   // address the cursor (unset, empty, "dumb", an entry without cup).
   bool Start();
   // Gives the terminal back (cooked mode, main screen, cursor, colours,
   // mouse and focus reports off, the old size), writes the last frame as
-  // ordinary output there and detaches. Runs once.
+  // ordinary output there and detaches, standard output too. Runs once.
   void Finish();
 
   Duration Now() override;

@@ -4,8 +4,8 @@
 // offers a fresh run.
 #include <emscripten.h>
 
-#include "dos/conio.h"
 #include "driver/kov.h"
+#include "term/stdout.h"
 #include "web/web_backend.h"
 
 EM_JS(void, kov_page_ended, (int status), { Module.page.ended(status); });

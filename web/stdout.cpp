@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dos/conio.h"
+#include "term/stdout.h"
 
 EM_JS(void, kov_page_error, (const char* text, int size),
       { Module.page.message(UTF8ToString(text, size)); });

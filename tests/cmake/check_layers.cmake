@@ -8,7 +8,8 @@
 # edition on all of them, and the content tools on the emulated PC's CP437
 # table and the data file's layout. The kov executable's main, where the
 # program and the terminal backend meet, and the scripted test backend,
-# which presents frames as the real backends do, may reach term/ as well.
+# which presents frames and takes standard output as the terminal backend
+# does, may reach term/ as well.
 # Tests and benchmarks include what they test.
 #   MODE=check: checks SOURCE; fails naming every include that points up.
 #   MODE=upward: checks a copy of SOURCE's code in WORK with one include

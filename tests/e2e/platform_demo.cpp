@@ -84,7 +84,6 @@ void OnMouse(int mx, int my, int button) {
 int main(int argc, char** argv) {
   kov::TerminalBackend terminal;
   if (!terminal.Start()) return 1;
-  kov::AttachStdout();
   if (argc > 1 && std::strcmp(argv[1], "25") == 0) g_rows = 25;
   DrawScreen();
   Mouse = InitMouse();
@@ -101,6 +100,5 @@ int main(int argc, char** argv) {
   HideMouse();
   textmode(C80);
   std::printf("Goodbye from the demo\n");
-  kov::DetachStdout();
   return 0;
 }
