@@ -103,9 +103,13 @@ function(kov_web_rules)
   # Every wait of the program yields to the browser through Asyncify; the
   # issue's data files are packed beside the program and loaded with it.
   set(data_files KOV1.DAT KOV3.DAT KOV4.DAT)
+  # The heap grows when a picture needs more (a GIF may declare 4096x4096,
+  # as the viewer accepts: some 50 MB), up to 256 MB; where the browser
+  # gives no more, the program stops and the page says so.
   set(web_linkflags -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKov -sENVIRONMENT=web
-    -sINITIAL_MEMORY=16777216 -sEXIT_RUNTIME=0)
+    -sINITIAL_MEMORY=16777216 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=268435456
+    -sEXIT_RUNTIME=0)
   foreach(f ${data_files})
     list(APPEND web_linkflags --preload-file ${KOV_ISSUE_DIR}/${f}@/${f})
   endforeach()
@@ -140,6 +144,8 @@ function(kov_web_rules)
     ${web_src_dir}/page/input.js    input.js
     ${web_src_dir}/page/keys.js     keys.js
     ${web_src_dir}/page/layout.js   layout.js
+    ${web_src_dir}/page/loading.js  loading.js
+    ${web_src_dir}/page/run.js      run.js
     ${web_src_dir}/page/touch.js    touch.js
     ${web_src_dir}/page/page.css    page.css
     ${xterm_dir}/lib/xterm.mjs      xterm.mjs

@@ -19,8 +19,8 @@ const kNoteHeight = 36;
 // their glyphs 1.2 times that, so that a row is 1.2 times the size; the
 // 8x16 font's cell is half as wide as its size, the 8x8 font's as wide.
 export const kFonts = {
-  25: { family: 'KovVga', width: 0.5 },
-  50: { family: 'KovBios', width: 1 },
+  25: { family: 'KovVga', width: 0.5, file: 'kov-vga8x16.woff2' },
+  50: { family: 'KovBios', width: 1, file: 'kov-bios8x8.woff2' },
 };
 
 const frame = document.getElementById('frame');
