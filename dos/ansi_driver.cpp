@@ -333,9 +333,12 @@ void AnsiDriver::Csi(TextScreen& s, const AnsiEvent& e) {
     case 'm':  // SGR: ESC[n;...m
       Sgr(e);
       break;
-    case 'h':  // SM: ESC[=7h line wrap on
-    case 'l':  // RM: ESC[=7l line wrap off
+    case 'h':  // SM: ESC[=7h line wrap on; ESC[?33h bright backgrounds (iCE colours)
+    case 'l':  // RM: ESC[=7l line wrap off; ESC[?33l blink again
       if (e.count >= 1 && e.params[0] == 7) wrap_ = e.byte == 'h';
+      if (e.count >= 1 && e.params[0] == 33 && e.marker == '?') {
+        s.bright_backgrounds = e.byte == 'h';
+      }
       break;
     default:  // unknown finals are dropped
       break;

@@ -37,6 +37,7 @@ void TextScreen::SetMode(int new_rows) {
   cursor_col = 1;
   cursor_row = 1;
   kept_row = 0;
+  bright_backgrounds = false;
 }
 
 void TextScreen::KeepRow(int row) {

@@ -48,6 +48,10 @@ struct TextScreen {
   int cursor_shape = 2;  // _setcursortype: 0 hidden, 1 solid, 2 normal
   Window window;
   std::uint8_t attr = 7;  // console colours: textcolor | textbackground << 4
+  // Bit 7 of an attribute is a bright background instead of blink, as the
+  // VGA shows it with blinking switched off (iCE colours); a mode change
+  // turns blinking back on.
+  bool bright_backgrounds = false;
   // A row the program wants kept on the terminal (an error line), and what
   // it held then: it is kept while it still holds that. 0: none.
   int kept_row = 0;

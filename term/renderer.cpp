@@ -66,7 +66,7 @@ std::string BgParam(ColorMode m, int c) {
     case ColorMode::k256:
       return "48;5;" + std::to_string(Nearest256(kVgaPalette[c]));
     case ColorMode::k16:
-      return "4" + std::to_string(kVgaToAnsi[c]);
+      return c < 8 ? "4" + std::to_string(kVgaToAnsi[c]) : "10" + std::to_string(kVgaToAnsi[c & 7]);
   }
   return {};
 }
@@ -76,14 +76,17 @@ bool Blank(std::uint8_t ch) {
 }
 
 bool BlankOnBlack(std::uint16_t cell) {
-  return Blank(CellChar(cell)) && (CellAttr(cell) & 0x70) == 0;
+  return Blank(CellChar(cell)) && (CellAttr(cell) & 0xF0) == 0;
 }
 
-// A screen cell as the terminal is to show it: blink resolved, and blanks
-// reduced to their background (their foreground cannot be seen).
-std::uint16_t Visible(std::uint16_t cell, bool blink_on, bool& has_blink) {
+// A screen cell as the terminal is to show it: blink resolved (or, with
+// bright backgrounds, bit 7 kept as the background's brightness), and
+// blanks reduced to their background (their foreground cannot be seen).
+std::uint16_t Visible(std::uint16_t cell, bool blink_on, bool& has_blink,
+                      bool bright_backgrounds = false) {
   std::uint8_t ch = CellChar(cell);
   std::uint8_t attr = CellAttr(cell);
+  if (bright_backgrounds) return MakeCell(Blank(ch) ? ' ' : ch, Blank(ch) ? attr & 0xF0 : attr);
   if (attr & 0x80) {
     has_blink = has_blink || !Blank(ch);
     if (!blink_on) ch = ' ';
@@ -164,7 +167,7 @@ std::string Vertical(int from, int to) {
 SgrPen PenFor(ColorMode mode) {
   SgrPen pen;
   for (int c = 0; c < 16; ++c) pen.fg[c] = FgParam(mode, c);
-  for (int c = 0; c < 8; ++c) pen.bg[c] = BgParam(mode, c);
+  for (int c = 0; c < 16; ++c) pen.bg[c] = BgParam(mode, c);
   return pen;
 }
 
@@ -237,7 +240,8 @@ void Renderer::Compose(const TextScreen& s, const PointerView& p, bool blink_on,
   for (int row = 1; row <= rows; ++row) {
     const int screen_row = std::clamp(v.ScreenRow(row), 1, s.rows);
     for (int col = 1; col <= kScreenCols; ++col) {
-      At(want_base_, row, col) = Visible(s.At(col, screen_row), blink_on, has_blink_);
+      At(want_base_, row, col) =
+          Visible(s.At(col, screen_row), blink_on, has_blink_, s.bright_backgrounds);
     }
   }
   want_ = want_base_;
@@ -245,7 +249,7 @@ void Renderer::Compose(const TextScreen& s, const PointerView& p, bool blink_on,
   if (p.shown && row != 0 && p.row <= s.rows && p.col >= 1 && p.col <= kScreenCols) {
     const std::uint16_t cell = s.At(p.col, p.row);
     const std::uint16_t under = MakeCell(CellChar(cell), PointerAttr(CellAttr(cell)));
-    At(want_, row, p.col) = Visible(under, blink_on, has_blink_);
+    At(want_, row, p.col) = Visible(under, blink_on, has_blink_, s.bright_backgrounds);
   }
 }
 
@@ -508,7 +512,7 @@ std::string RenderFarewell(const TextScreen& s, ColorMode mode, Glyphs glyphs) {
   auto cells = [&](int row, int to) {
     for (int col = 1; col <= to; ++col) {
       bool unused = false;
-      const std::uint16_t cell = Visible(s.At(col, row), true, unused);
+      const std::uint16_t cell = Visible(s.At(col, row), true, unused, s.bright_backgrounds);
       pen.Apply(out, cell);
       AppendGlyph(out, CellChar(cell), glyphs);
     }

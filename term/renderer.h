@@ -57,7 +57,7 @@ RenderView CentredView(const TextScreen& s, int cols, int rows, int top);
 // parameters of each colour; sends only the colours that differ.
 struct SgrPen {
   std::array<std::string, 16> fg;
-  std::array<std::string, 8> bg;
+  std::array<std::string, 16> bg;  // 8-15: bright, with iCE colours
   int fg_sent = -1, bg_sent = -1;
   // A blank needs only its background.
   void Apply(std::string& out, std::uint16_t visible_cell);

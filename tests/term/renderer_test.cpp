@@ -143,6 +143,21 @@ TEST_F(RendererTest, BlinkingCellsShowAndHideTheirCharacter) {
   EXPECT_FALSE(r_.HasBlink());
 }
 
+TEST_F(RendererTest, BrightBackgroundsInsteadOfBlinkWithIceColours) {
+  s_.bright_backgrounds = true;
+  Put(s_, 1, 1, "iCE", 0x9F);  // white on light blue
+  Put(s_, 1, 2, "   ", 0xF0);  // blanks on white
+  Put(s_, 1, 3, "   ", 0x80);  // blanks on dark grey, not black
+  Frame(false);
+  EXPECT_FALSE(r_.HasBlink());
+  EXPECT_EQ(vt_.Char(1, 1), U'i');
+  EXPECT_EQ(vt_.Bg(1, 1), 0x5555FFu);
+  EXPECT_EQ(vt_.Bg(2, 1), 0xFFFFFFu);
+  EXPECT_EQ(vt_.Bg(3, 2), 0x555555u);
+  Renderer sixteen(ColorMode::k16);
+  EXPECT_NE(sixteen.Render(s_, p_, true, view_).find("\x1b[97;104m"), std::string::npos);
+}
+
 TEST_F(RendererTest, PointerIsAnOverlay) {
   Put(s_, 1, 5, "under", 0x1F);
   const TextScreen before = s_;

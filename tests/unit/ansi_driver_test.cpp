@@ -74,6 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// CSI ?33h, as scene editors and terminals take it: bit 7 of the attribute
+// is a bright background until CSI ?33l or a mode change.
+TEST(AnsiDriver, IceColoursModeMakesBlinkABrightBackground) {
+  TextScreen s;
+  AnsiDriver d;
+  d.Write(s, "\033[?33h\033[5;44;37mX");
+  EXPECT_TRUE(s.bright_backgrounds);
+  EXPECT_EQ(s.At(1, 1), MakeCell('X', 0x97));
+  d.Write(s, "\033[?33l");
+  EXPECT_FALSE(s.bright_backgrounds);
+  d.Write(s, "\033[=33h\033[?7h");  // other modes leave it alone
+  EXPECT_FALSE(s.bright_backgrounds);
+  d.Write(s, "\033[?33h");
+  s.SetMode(25);
+  EXPECT_FALSE(s.bright_backgrounds);
+}
+
 TEST(AnsiDriver, BottomRowScrollsTheWholeScreen) {
   TextScreen s;
   AnsiDriver d;
