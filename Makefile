@@ -6,6 +6,14 @@
 # `make web-run` serves it.
 # tools/packages.txt lists what each needs; tools/setup-deps.sh installs it.
 BUILD := build
+# ISSUE=path/to/folder builds that issue instead of issue Seven, in a tree
+# of its own, build/issues/NAME (NAME the folder's name, tests off): `make`,
+# `make run`, `make web` and `make deb` all take it.
+ISSUE ?=
+ifneq ($(ISSUE),)
+ISSUE_TREE := $(BUILD)/issues/$(notdir $(abspath $(ISSUE)))
+ISSUE_ARGS := -DKOV_CONTENT_DIR=$(abspath $(ISSUE))
+endif
 SAN   := build-san
 FUZZ  := build-fuzz
 JOBS  ?= $(shell nproc)
@@ -20,6 +28,9 @@ SETUP := sh tools/setup-deps.sh
 NEW_TREE = cmake -S . -G Ninja
 CONFIGURE_BUILD = test -f $(BUILD)/CMakeCache.txt || $(NEW_TREE) -B $(BUILD) \
 	-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_TESTS=$(1)
+# Another issue's tree; $(1) ON builds its web edition too.
+CONFIGURE_ISSUE = $(NEW_TREE) -B $(ISSUE_TREE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_TESTS=OFF \
+	$(ISSUE_ARGS) -DKOV_WEB_EDITION=$(1) >/dev/null
 CONFIGURE_SAN = test -f $(SAN)/CMakeCache.txt || $(NEW_TREE) -B $(SAN) \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	-DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON
@@ -51,6 +62,7 @@ deps-test:
 	@$(call NPM_CI,web)
 	@$(call NPM_CI,tests/web)
 
+ifeq ($(ISSUE),)
 # The reader, the picture viewer, the data file and the pictures only.
 issue: deps-run
 	@$(call CONFIGURE_BUILD,OFF)
@@ -66,6 +78,21 @@ web: configure-normal
 # Served on 127.0.0.1, port 8000 or the next free one.
 web-run: web
 	node web/serve.mjs $(BUILD)/web 8000
+else
+issue: deps-run
+	@$(call CONFIGURE_ISSUE,OFF)
+	cmake --build $(ISSUE_TREE) -j$(JOBS) --target kov_issue
+
+run: issue
+	cd $(ISSUE_TREE)/issue && ./kov
+
+web: deps-test
+	@$(call CONFIGURE_ISSUE,ON)
+	cmake --build $(ISSUE_TREE) -j$(JOBS) --target web
+
+web-run: web
+	node web/serve.mjs $(ISSUE_TREE)/web 8000
+endif
 
 configure-normal: deps-test
 	@$(call CONFIGURE_BUILD,ON)
@@ -159,11 +186,20 @@ bench: configure-normal
 	cmake --build $(BUILD) -j$(JOBS) --target kov_bench
 	$(BUILD)/bench/kov_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
-# The package from the normal tree (tests on or off, as it was made).
+# The package from the normal tree (tests on or off, as it was made), or
+# from the issue's own tree: build/kov_1.0_amd64.deb, or for another issue
+# build/issues/NAME/PACKAGE_1.0_amd64.deb.
+ifeq ($(ISSUE),)
 deb: deps-deb
 	@$(call CONFIGURE_BUILD,OFF)
 	cmake --build $(BUILD) -j$(JOBS) --target kov_package
 	cd $(BUILD) && cpack -G DEB
+else
+deb: deps-deb
+	@$(call CONFIGURE_ISSUE,OFF)
+	cmake --build $(ISSUE_TREE) -j$(JOBS) --target kov_package
+	cd $(ISSUE_TREE) && cpack -G DEB
+endif
 
 clean:
 	rm -rf $(BUILD) $(SAN) $(FUZZ)

@@ -30,14 +30,20 @@
 
 namespace {
 
-// Where the issue folder lies, from the folder of this command.
-constexpr const char* kIssueFromCommand = "../lib/games/kov/issue7";
+// The command's name (KOV_COMMAND), its issue (KOV_ISSUE_TITLE) and where
+// the issue folder lies from the folder of this command (KOV_ISSUE_FOLDER)
+// come from the build, which names them after the issue.
+constexpr const char* kIssueFromCommand = KOV_ISSUE_FOLDER;
 constexpr const char* kUsage =
-    "Usage: kov [--idle=TIME]\n"
-    "       kov -c COMMAND\n"
-    "       kov --help | --version\n"
+    "Usage: " KOV_COMMAND
+    " [--idle=TIME]\n"
+    "       " KOV_COMMAND
+    " -c COMMAND\n"
+    "       " KOV_COMMAND
+    " --help | --version\n"
     "\n"
-    "Starts the reader of VANTORLIX Magazine, issue Seven, in its issue folder.\n"
+    "Starts the reader of " KOV_ISSUE_TITLE
+    ", in its issue folder.\n"
     "\n"
     "  --idle=TIME  end the reader when no key comes for TIME: seconds, or a\n"
     "               number followed by s, m or h (20m); 0 means no limit\n"
@@ -46,7 +52,7 @@ constexpr const char* kUsage =
     "  --help       this text\n"
     "  --version    the version\n"
     "\n"
-    "Keys, the terminal it wants and its files: man 6 kov.\n";
+    "Keys, the terminal it wants and its files: man 6 " KOV_COMMAND ".\n";
 
 struct Options {
   std::chrono::seconds idle{0};
@@ -104,7 +110,7 @@ void ParseShellCommand(const std::string& command, Options& options) {
   std::string word;
   if (!(words >> word)) return;
   const auto slash = word.rfind('/');
-  if (word.substr(slash == std::string::npos ? 0 : slash + 1) != "kov") return;
+  if (word.substr(slash == std::string::npos ? 0 : slash + 1) != KOV_COMMAND) return;
   while (words >> word) {
     if (word.starts_with("--idle=")) ParseOption(word, options);
   }

@@ -5,10 +5,6 @@
 #
 # A painter that the manifest names (issue Seven's mkpics) runs first, and
 # mkissue takes the files it paints from painted/.
-set(issue_manifest ${KOV_CONTENT_DIR}/issue.toml)
-if(NOT EXISTS ${issue_manifest})
-  message(FATAL_ERROR "${KOV_CONTENT_DIR}: no issue.toml; an issue folder holds its manifest")
-endif()
 # Every file of the folder, so that an edit anywhere rebuilds the issue; the
 # glob makes CMake look again once files come or go.
 file(GLOB_RECURSE issue_sources CONFIGURE_DEPENDS ${KOV_CONTENT_DIR}/*)
@@ -17,6 +13,7 @@ set(KOV_DATA_DIR ${KOV_GEN_DIR}/data)
 set(issue_tables ${KOV_GEN_DIR}/issue_tables.cpp)
 set(issue_images ${KOV_GEN_DIR}/issue_images.cpp)
 set(issue_stamp ${KOV_GEN_DIR}/issue.stamp)
+set(KOV_ISSUE_STAMP ${issue_stamp})
 
 set(painter_args)
 set(painter_deps)

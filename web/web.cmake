@@ -101,20 +101,17 @@ function(kov_web_rules)
     ${web_src_dir}/main.cpp)
 
   # Every wait of the program yields to the browser through Asyncify; the
-  # issue's data files are packed beside the program and loaded with it.
-  set(data_files KOV1.DAT KOV3.DAT KOV4.DAT)
+  # issue's data files (all that mkissue made) are packed beside the
+  # program and loaded with it.
   # The heap grows when a picture needs more (a GIF may declare 4096x4096,
   # as the viewer accepts: some 50 MB), up to 256 MB; where the browser
   # gives no more, the program stops and the page says so.
   set(web_linkflags -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKov -sENVIRONMENT=web
     -sINITIAL_MEMORY=16777216 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=268435456
-    -sEXIT_RUNTIME=0)
-  foreach(f ${data_files})
-    list(APPEND web_linkflags --preload-file ${KOV_ISSUE_DIR}/${f}@/${f})
-  endforeach()
+    -sEXIT_RUNTIME=0 --preload-file ${KOV_DATA_DIR}@/)
   # They come with mkissue's stamp; no rule names the files themselves.
-  set(data_deps ${KOV_GEN_DIR}/issue.stamp)
+  set(data_deps ${KOV_ISSUE_STAMP})
   set(program ${KOV_WEB_DIR}/kov.js ${KOV_WEB_DIR}/kov.wasm ${KOV_WEB_DIR}/kov.data)
   add_custom_command(OUTPUT ${program}
     COMMAND ${emxx} ${web_objects} ${web_linkflags} -o ${KOV_WEB_DIR}/kov.js
@@ -137,9 +134,14 @@ function(kov_web_rules)
   endforeach()
 
   # The page's own files and the copies it serves as they are.
+  # The page names the issue in its title.
+  add_custom_command(OUTPUT ${KOV_WEB_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -DIN=${web_src_dir}/page/index.html -DOUT=${KOV_WEB_DIR}/index.html
+      "-DTITLE=${KOV_ISSUE_TITLE}" -P ${CMAKE_SOURCE_DIR}/tools/page_title.cmake
+    DEPENDS ${web_src_dir}/page/index.html ${CMAKE_SOURCE_DIR}/tools/page_title.cmake
+    VERBATIM)
   set(copies
     # from                          to
-    ${web_src_dir}/page/index.html  index.html
     ${web_src_dir}/page/page.js     page.js
     ${web_src_dir}/page/input.js    input.js
     ${web_src_dir}/page/keys.js     keys.js
@@ -162,7 +164,7 @@ function(kov_web_rules)
     list(APPEND copied ${KOV_WEB_DIR}/${to})
   endwhile()
 
-  add_custom_target(web ALL DEPENDS ${program} ${fonts} ${copied})
+  add_custom_target(web ALL DEPENDS ${program} ${fonts} ${copied} ${KOV_WEB_DIR}/index.html)
   add_dependencies(web kov_content kov_datafile kov_pics)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kov_web_rules)
