@@ -158,20 +158,56 @@ bool IsIntermediate(unsigned char c) {
 
 CsiParams ParseParams(std::string_view s) {
   CsiParams p;
-  bool in_sub = false;
+  int subs = 0;  // sub-parameters begun in the current parameter
   p.count = s.empty() ? 0 : 1;
   for (char c : s) {
     if (c == ';') {
-      in_sub = false;
+      subs = 0;
       if (p.count < static_cast<int>(p.v.size())) ++p.count;
     } else if (c == ':') {
-      in_sub = true;
-    } else if (c >= '0' && c <= '9' && !in_sub && p.v[p.count - 1] < 100000) {
-      p.v[p.count - 1] = p.v[p.count - 1] * 10 + (c - '0');
+      ++subs;
+    } else if (c >= '0' && c <= '9' && subs <= 1) {
+      int& value = subs == 0 ? p.v[p.count - 1] : p.sub[p.count - 1];
+      if (value < 100000) value = value * 10 + (c - '0');
     }
   }
   return p;
 }
+
+// The kitty keyboard protocol's event type, the sub-parameter of the
+// modifiers: 1 (or none) a press, 2 a repeat, 3 a release.
+constexpr int kKittyPress = 1, kKittyRepeat = 2, kKittyRelease = 3;
+
+// The keys `out` gained from `first` on, as the event type says: a release
+// is no key here, a repeat is marked.
+void ApplyEventType(int type, std::size_t first, std::vector<InputEvent>& out) {
+  if (type == kKittyRelease) {
+    out.resize(first);
+    return;
+  }
+  const KeyPress press = type == kKittyRepeat  ? KeyPress::kRepeat
+                         : type == kKittyPress ? KeyPress::kPress
+                                               : KeyPress::kUnmarked;
+  for (std::size_t i = first; i < out.size(); ++i) out[i].press = press;
+}
+
+// The kitty keyboard protocol's own key numbers (CSI n u) for the keys of
+// the numeric keypad and the few below 32: a plain code, or an extended key.
+struct KittyCode {
+  int number;
+  std::uint8_t plain;  // 0: the extended key `key`
+  int key;
+};
+constexpr KittyCode kKittyCodes[] = {
+    // number plain key
+    {9, 9, 0},         {13, 13, 0},       {27, 27, 0},        {127, 8, 0},      {57399, '0', 0},
+    {57400, '1', 0},   {57401, '2', 0},   {57402, '3', 0},    {57403, '4', 0},  {57404, '5', 0},
+    {57405, '6', 0},   {57406, '7', 0},   {57407, '8', 0},    {57408, '9', 0},  {57409, '.', 0},
+    {57410, '/', 0},   {57411, '*', 0},   {57412, '-', 0},    {57413, '+', 0},  {57414, 13, 0},
+    {57415, '=', 0},   {57417, 0, kLeft}, {57418, 0, kRight}, {57419, 0, kUp},  {57420, 0, kDown},
+    {57421, 0, kPgUp}, {57422, 0, kPgDn}, {57423, 0, kHome},  {57424, 0, kEnd}, {57425, 0, kIns},
+    {57426, 0, kDel},
+};
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
@@ -400,7 +436,9 @@ InputDecoder::Step InputDecoder::DecodeCsi(std::string_view in, std::vector<Inpu
   if (mouse && p.count == 3) {
     SgrMouse(p[0], p[1], p[2], final == 'm', out);
   } else if (!marker && i == inter_begin && !std::strchr("tnx", final)) {
+    const std::size_t first = out.size();
     CsiKey(static_cast<char>(final), p, out);
+    ApplyEventType(p.Sub(1), first, out);
   } else if (!mouse) {
     // An answer: a private marker or intermediates, or a final (t, n, x)
     // that no key uses.
@@ -433,9 +471,46 @@ void InputDecoder::CsiKey(char final, const CsiParams& p, std::vector<InputEvent
     case 'Z':  // CBT, Shift+Tab: ESC [ Z
       out.push_back(InputEvent::Ext(15));
       break;
+    case 'u':  // kitty keyboard protocol: ESC [ code ; mods u
+      KittyKey(p[0], Modifiers(p[1]), out);
+      break;
     default:  // ESC [ x and ESC [ 1 ; m x
       if (p[0] <= 1) LetteredKeyEvent(final, Modifiers(p[1]), false, out);
       break;
+  }
+}
+
+// A key of the kitty keyboard protocol's own form: its number is a
+// Unicode code point, or one of kKittyCodes. With Ctrl a letter or one of
+// @ [ \ ] ^ _ is its control code, as the legacy byte would be; with Alt
+// the DOS Alt key; Shift alone gives the shifted letter.
+void InputDecoder::KittyKey(int code, int mods, std::vector<InputEvent>& out) {
+  for (const KittyCode& k : kKittyCodes) {
+    if (k.number != code) continue;
+    if (k.plain == 0) {
+      out.push_back(KeyEvent(k.key, mods));
+    } else if (k.plain == 9 && (mods & kShift)) {
+      out.push_back(InputEvent::Ext(15));  // Shift+Tab
+    } else {
+      out.push_back(InputEvent::Key(k.plain));
+    }
+    return;
+  }
+  if (code < 32 || code > 0x10FFFF) return;
+  const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+  if (mods & kCtrl) {
+    if (code == ' ' || code == '@') {
+      out.push_back(ByteEvent(0));
+    } else if (letter || (code >= '[' && code <= '_')) {
+      out.push_back(InputEvent::Key(static_cast<std::uint8_t>(code & 0x1F)));
+    }
+  } else if (mods & kAlt) {
+    if (code < 0x80) {
+      if (auto scan = AltScan(static_cast<char>(code))) out.push_back(InputEvent::Ext(*scan));
+    }
+  } else {
+    const char32_t cp = (mods & kShift) && code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+    if (auto b = Cp437FromUnicode(cp)) out.push_back(InputEvent::Key(*b));
   }
 }
 

@@ -1,5 +1,7 @@
 // The terminal's input bytes as DOS key codes, mouse reports, focus events
-// and the terminal's answers to queries. A pure class: bytes and the time they arrived go in,
+// and the terminal's answers to queries; keys in the legacy forms and in the
+// kitty keyboard protocol's (CSI ... u, and event types: a repeat is marked,
+// a release dropped). A pure class: bytes and the time they arrived go in,
 // events come out; it owns no file descriptor and reads no clock. A sequence split across reads
 // completes on the next feed; a lone Escape becomes the key only when nothing has followed it for
 // kEscapeTimeout.
@@ -59,12 +61,15 @@ struct InputEvent {
   }
 };
 
-// Up to eight numeric parameters of "1;5" or "<0;10;3"; sub-parameters
-// after ':' are ignored.
+// Up to eight numeric parameters of "1;5" or "<0;10;3", and the first
+// sub-parameter (after ':') of each, as the kitty keyboard protocol's
+// "1;1:2" carries an event type; later sub-parameters are ignored.
 struct CsiParams {
   std::array<int, 8> v{};
+  std::array<int, 8> sub{};
   int count = 0;
   int operator[](int i) const { return i < count ? v[i] : 0; }
+  int Sub(int i) const { return i < count ? sub[i] : 0; }
 };
 
 class InputDecoder {
@@ -98,6 +103,7 @@ class InputDecoder {
   Step DecodeSs3(std::string_view in, std::vector<InputEvent>& out);
   Step DecodeX10Mouse(std::string_view in, std::vector<InputEvent>& out);
   void CsiKey(char final, const CsiParams& p, std::vector<InputEvent>& out);
+  void KittyKey(int code, int mods, std::vector<InputEvent>& out);
   void SgrMouse(int b, int col, int row, bool release, std::vector<InputEvent>& out);
   void Wheel(int b, int col, int row, std::vector<InputEvent>& out);
   void Skip(std::string_view in);

@@ -15,6 +15,7 @@
 #include "dos/mouse_driver.h"
 #include "dos/pointer.h"
 #include "dos/textscreen.h"
+#include "term/sequences.h"
 #include "term/signals.h"
 #include "term/stdout.h"
 #include "term/termcaps.h"
@@ -70,7 +71,9 @@ bool TerminalBackend::Start() {
   g_signal.saved = saved_;
   g_signal.size_back_len = 0;
   g_signal.interrupt_exits = true;
-  SetLeave(std::string_view(kLeave, sizeof kLeave - 1));
+  kitty_keys_ = false;
+  leave_.assign(kLeave, sizeof kLeave - 1);
+  SetLeave(leave_);
   size_seen_ = false;
   QuerySize();
   InstallHandlers(true);
@@ -79,6 +82,7 @@ bool TerminalBackend::Start() {
   wait_mask_ = saved_mask_;
   for (int sig : kFlagSignals) sigdelset(&wait_mask_, sig);
   EnterMode();
+  WriteAll(KOV_KITTY_KEYS_QUERY, sizeof KOV_KITTY_KEYS_QUERY - 1);
   AskToGrow();
   static bool at_exit = false;
   Screen();  // the console outlives the exit handler registered after it
@@ -125,14 +129,46 @@ void TerminalBackend::EnterMode() {
   std::string enter = kEnterScreen;
   if (mouse_) enter += kMouseOn;
   enter += kFocusOn;
+  if (kitty_keys_) enter += KOV_KITTY_KEYS_PUSH;
   WriteAll(enter);
   renderer_.Invalidate();
   frames_.Want();
 }
 
 void TerminalBackend::LeaveMode() {
-  WriteAll(kLeave, sizeof kLeave - 1);
+  WriteAll(leave_);
   tcsetattr(kIn, TCSANOW, &saved_);
+}
+
+// The terminal has the kitty keyboard protocol: our flags go on, and come
+// off first on every way out (the leave sequence, which the signal
+// handlers write too, before the main screen comes back).
+void TerminalBackend::KittyKeys() {
+  if (kitty_keys_) return;
+  kitty_keys_ = true;
+  keys_marked_ = true;
+  WriteAll(KOV_KITTY_KEYS_PUSH, sizeof KOV_KITTY_KEYS_PUSH - 1);
+  leave_ = KOV_KITTY_KEYS_POP + std::string(kLeave, sizeof kLeave - 1);
+  SetLeave(leave_);
+}
+
+// What the terminal answers, taken out of the input: the kitty keyboard
+// protocol's flags (CSI ? flags u). With the protocol on, Ctrl-C, Ctrl-Z
+// and Ctrl-\ come as keys, not as the bytes the terminal device turns into
+// signals: they are sent as it would, to its foreground process group.
+void TerminalBackend::TakeTerminalAnswers(std::vector<InputEvent>& events) {
+  std::erase_if(events, [this](const InputEvent& e) {
+    if (e.kind == InputEvent::Kind::kReport && e.marker == '?' && e.final == 'u') {
+      KittyKeys();
+      return true;
+    }
+    if (!kitty_keys_ || e.kind != InputEvent::Kind::kKey || e.extended) return false;
+    const int sig = e.code == 3 ? SIGINT : e.code == 26 ? SIGTSTP : e.code == 28 ? SIGQUIT : 0;
+    if (sig == 0) return false;
+    const pid_t group = tcgetpgrp(kIn);
+    if (group <= 0 || kill(-group, sig) != 0) raise(sig);
+    return true;
+  });
 }
 
 void TerminalBackend::QuerySize() {
@@ -178,6 +214,7 @@ void TerminalBackend::Gather(Duration timeout) {
   // The terminal is gone: nothing more can come or be shown.
   if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) HangUp();
   if (ready < 0 && errno != EINTR) HangUp();
+  TakeTerminalAnswers(events);
   DeliverAll(std::move(events));
 }
 

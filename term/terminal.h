@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "term/loop_backend.h"
 #include "term/renderer.h"
@@ -55,6 +56,8 @@ class TerminalBackend : public LoopBackend {
   void QuerySize();
   void EnterMode();
   void LeaveMode();
+  void TakeTerminalAnswers(std::vector<InputEvent>& events);
+  void KittyKeys();
   void AskToGrow();
   int WaitForChild(int pid);
 
@@ -75,7 +78,9 @@ class TerminalBackend : public LoopBackend {
   int reported_buttons_ = 0;  // the buttons of the last mouse report
   int ignored_buttons_ = 0;   // pressed beside the screen, not yet released
   int rows_ = 24, cols_ = 80;
-  bool size_seen_ = false;  // the terminal has reported a size
+  bool size_seen_ = false;   // the terminal has reported a size
+  bool kitty_keys_ = false;  // our kitty keyboard flags are pushed while on the alternate screen
+  std::string leave_;        // what gives the terminal back (RestoreTerminal's too)
 };
 
 }  // namespace kov

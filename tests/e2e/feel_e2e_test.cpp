@@ -581,5 +581,94 @@ TEST_F(FeelTest, ClickOnThePictureAfterTheArtCaptionOpensItOnce) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// A terminal with the kitty keyboard protocol
+
+// Answers kov's question about the kitty keyboard protocol as kitty does
+// (no flags yet) and waits until kov has pushed its own.
+AssertionResult KittyAnswered(Session& s) {
+  if (!s.WaitFor([&] { return s.Output().find("\x1b[?u") != std::string::npos; })) {
+    return Failed(s, "kov did not ask for the kitty keyboard protocol");
+  }
+  s.Send("\x1b[?0u");
+  if (!s.WaitFor([&] { return s.Output().find("\x1b[>3u") != std::string::npos; })) {
+    return Failed(s, "kov did not push its kitty keyboard flags");
+  }
+  return AssertionSuccess();
+}
+
+std::size_t Count(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+SessionOptions KittyOptions(const IssueDir& dir) {
+  SessionOptions o = KovOptions(dir);
+  o.keep_output = true;
+  return o;
+}
+
+// Where the terminal marks repeats, quick presses all count and a held key
+// stops at its release; its releases do nothing.
+TEST_F(FeelTest, KittyKeysQuickPressesCountAndAHeldKeyStops) {
+  Session s(KittyOptions(dir_));
+  ASSERT_TRUE(KittyAnswered(s));
+  ASSERT_TRUE(ToMainMenu(s));
+  for (int i = 0; i < 3; ++i) {
+    s.Send("\x1b[C\x1b[1;1:3C");  // Right pressed and released
+    std::this_thread::sleep_for(80ms);
+  }
+  EXPECT_TRUE(s.WaitFor([&] { return CurrentMenu(s) == 4; }, kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  EXPECT_EQ(CurrentMenu(s), 4) << s.Dump();
+  // Right held for a second: a press, then repeats at 30 a second.
+  s.Send("\x1b[C");
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(kRepeat);
+    s.Send("\x1b[1;1:2C");
+  }
+  const auto released = Clock::now();
+  s.Send("\x1b[1;1:3C");
+  EXPECT_LE(LastOutputAfter(s, released, 1000ms), 600ms);
+  EXPECT_NE(CurrentMenu(s), 4) << s.Dump();
+  // Escape at once, as CSI 27 u; the closing question's answer and its
+  // release.
+  s.Send("\x1b[27u\x1b[27;1:3u");
+  ASSERT_TRUE(s.WaitForText("Choice :", kKovTimeout)) << s.Dump();
+  s.Send("n\x1b[110;1:3u");
+  ASSERT_TRUE(s.WaitForText("Press any key to continue!", kKovTimeout)) << s.Dump();
+  s.Send("x\x1b[120;1:3u");
+  EXPECT_TRUE(Ended(s, 0));
+  // The flags pushed once, popped once, before the main screen came back.
+  const std::string out = s.Output();
+  EXPECT_EQ(Count(out, "\x1b[>3u"), 1u);
+  EXPECT_EQ(Count(out, "\x1b[<u"), 1u);
+  EXPECT_LT(out.rfind("\x1b[<u"), out.rfind("\x1b[?1049l"));
+}
+
+// Ctrl-C, which the protocol sends as CSI 99;5u, ends kov as the byte does;
+// the flags come off around the picture viewer and at the end.
+TEST_F(FeelTest, KittyKeysCtrlCEndsKovAndThePictureGetsPlainKeys) {
+  Session s(KittyOptions(dir_));
+  ASSERT_TRUE(KittyAnswered(s));
+  ASSERT_TRUE(ToMainMenu(s));
+  s.Send("\x1b[C");
+  ASSERT_TRUE(Open(s, 2));
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitFor([&] { return PictureShown(s); }, kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet(300ms, kKovTimeout));
+  EXPECT_EQ(Count(s.Output(), "\x1b[<u"), 1u);
+  s.Send("x");
+  ASSERT_TRUE(Open(s, 2));
+  EXPECT_EQ(Count(s.Output(), "\x1b[>3u"), 2u);
+  s.Send("\x1b[99;5u");
+  EXPECT_EQ(s.WaitExit(kKovTimeout), 130) << s.Dump();
+  EXPECT_EQ(s.TerminalRestored(), "");
+  const std::string out = s.Output();
+  EXPECT_EQ(Count(out, "\x1b[<u"), 2u);
+  EXPECT_LT(out.rfind("\x1b[<u"), out.rfind("\x1b[?1049l"));
+}
+
 }  // namespace
 }  // namespace kov::e2e

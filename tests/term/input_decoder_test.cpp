@@ -44,6 +44,14 @@ InputEvent X(int scan) {
 InputEvent R(char marker, char final, const char* text) {
   return InputEvent::Report(marker, final, text);
 }
+// A key as the terminal marks it.
+InputEvent Marked(InputEvent e, KeyPress press) {
+  e.press = press;
+  return e;
+}
+InputEvent Rep(InputEvent e) {
+  return Marked(e, KeyPress::kRepeat);
+}
 
 struct Case {
   const char* family;
@@ -116,6 +124,22 @@ const std::vector<Case>& KeyCases() {
       {"rxvt", "\x1bOd\x1bOc", {X(115), X(116)}},
       {"rxvt", "\x1b[a\x1b[d", {X(kScanUp), X(kScanLeft)}},
       {"linux", "\x1b[[A\x1b[[E", {X(kScanF1), X(63)}},
+      // The kitty keyboard protocol with event types: a press as before, a
+      // repeat marked, a release dropped; Escape, Ctrl and Alt keys and the
+      // keypad in CSI u.
+      {"kitty", "\x1b[C\x1b[1;1:2C\x1b[1;1:3C", {X(kScanRight), Rep(X(kScanRight))}},
+      {"kitty", "\x1b[1;1:1B\x1b[1;5:2D", {Marked(X(kScanDown), KeyPress::kPress), Rep(X(115))}},
+      {"kitty", "\x1b[6~\x1b[6;1:2~\x1b[6;1:3~", {X(kScanPgDn), Rep(X(kScanPgDn))}},
+      {"kitty", "\x1b[H\x1b[1;1:2F\x1b[1;129A", {X(kScanHome), Rep(X(kScanEnd)), X(kScanUp)}},
+      {"kitty", "\x1b[27u\x1b[27;1:3u", {K(27)}},
+      {"kitty", "y\x1b[121;1:3u\x1b[13;1:3u", {K('y')}},
+      {"kitty", "\x1b[99;5u\x1b[108;5u\x1b[122;5u\x1b[92;5u", {K(3), K(12), K(26), K(28)}},
+      {"kitty", "\x1b[32;5u\x1b[120;3u\x1b[97;2u", {X(3), X(45), K('A')}},
+      {"kitty", "\x1b[9;2u\x1b[127u\x1b[13u\x1b[9u", {X(15), K(8), K(13), K(9)}},
+      {"kitty",
+       "\x1b[57419u\x1b[57420;1:2u\x1b[57421u\x1b[57414u\x1b[57399u\x1b[57441u",
+       {X(kScanUp), Rep(X(kScanDown)), X(kScanPgUp), K(13), K('0')}},
+      {"kitty", "\x1b[?3uq", {R('?', 'u', "3"), K('q')}},  // the answer to CSI ? u
       // Answers to queries come whole as reports; what is neither a key nor
       // an answer is swallowed whole.
       {"report", "\x1b[?1;2cq", {R('?', 'c', "1;2"), K('q')}},                      // DA1
