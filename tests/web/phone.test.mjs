@@ -100,6 +100,7 @@ function phoneParts(kov) {
       keys: box('keys'),
       turn: box('turn'),
       viewport: document.querySelector('meta[name=viewport]').content,
+      inputMode: document.querySelector('.xterm-helper-textarea').inputMode,
     };
   });
 }
@@ -116,6 +117,7 @@ async function keysReadTheIssue(kov, size) {
   assert.ok(!overlap(parts.keys, parts.frame), `keys ${JSON.stringify(parts)}`);
   assert.doesNotMatch(parts.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale\s*=\s*1(\D|$)/);
   assert.equal(parts.turn !== null, size.height > size.width, 'the note to turn the phone');
+  assert.equal(parts.inputMode, 'none', 'the on-screen keyboard would cover the screen');
   if (size.width > size.height) {
     const row = (parts.frame.bottom - parts.frame.top) / 25;
     assert.ok(row >= 14, `rows of ${row} CSS px`);

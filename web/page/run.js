@@ -46,15 +46,21 @@ export function startReader({ Terminal, createKov, wasm, data }) {
   term.onBinary((text) => queueInput(Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff)));
 
   // The touch keys show on a touch screen, from the first touch if the
-  // browser did not say so before.
+  // browser did not say so before; there the terminal takes a keyboard's
+  // keys (a tablet's) but never brings up the on-screen one over the
+  // screen, as the touch keys stand in for it.
   let touch = navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
-  const layOut = () => fit(term, touch);
+  const layOut = () => {
+    term.textarea?.setAttribute('inputmode', touch ? 'none' : 'text');
+    fit(term, touch);
+  };
 
   attachKeys(document.getElementById('keys'));
   attachTouch(frame, {
     cellAt: (x, y) => cellAt(x, y, term.rows),
     rowHeight: () => frame.getBoundingClientRect().height / term.rows,
     onTouch: () => {
+      term.focus();
       if (touch) return;
       touch = true;
       layOut();
@@ -68,12 +74,11 @@ export function startReader({ Terminal, createKov, wasm, data }) {
     if (divert.to) divert.to();
   });
 
-  // The keyboard stays with the screen: a press anywhere else gives it back
-  // (not on a touch screen, where that would bring up the phone's keyboard).
+  // The keyboard stays with the screen: a press anywhere else gives it back.
   document.addEventListener('mousedown', (e) => {
     if (e.target === again || frame.contains(e.target)) return;
     e.preventDefault();
-    if (!touch) term.focus();
+    term.focus();
   });
 
   window.addEventListener('resize', layOut);
