@@ -180,10 +180,11 @@ TextEntry ParseTextEntry(std::string_view text, const std::string& file, Problem
     const int line_no = static_cast<int>(i) + 1;
     entry.body += ToCp437(lines[i], Field::kBody, file, line_no, problems, cp437);
     entry.body += "\r\n";
+    entry.file_lines.resize(static_cast<std::size_t>(LaidOutLines(entry.body)), line_no);
   }
   entry.lines = LaidOutLines(entry.body);
   if (entry.lines > kBufferLines) {
-    throw ContentError(file, 0,
+    throw ContentError(file, entry.FileLine(kBufferLines + 1),
                        std::to_string(entry.lines) +
                            " lines as the reader lays the text out; an article holds 100");
   }

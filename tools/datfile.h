@@ -21,6 +21,13 @@ struct TextEntry {
   std::string author;
   std::string body;
   int lines = 0;  // as the reader lays the body out (LaidOutLines)
+  // The file line on which each laid-out line starts, for messages.
+  std::vector<int> file_lines;
+
+  // The file line of laid-out line n (from 1).
+  int FileLine(int n) const {
+    return n >= 1 && n <= static_cast<int>(file_lines.size()) ? file_lines[n - 1] : 0;
+  }
 };
 
 // The number of lines the reader makes of a CP437 body: a line ends at a

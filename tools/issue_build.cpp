@@ -135,7 +135,7 @@ void Builder::Text(const ManifestEntry& e, Entry& out) {
                              std::to_string(*e.lines));
     }
     if (!e.lines && text.lines > kViewLines && text.lines < kFirstPlainScroll) {
-      throw ContentError(shown, 0,
+      throw ContentError(shown, text.FileLine(kViewLines + 1),
                          std::to_string(text.lines) +
                              " lines laid out, so its end sits just below the " +
                              std::to_string(kViewLines) +

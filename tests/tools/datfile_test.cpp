@@ -67,7 +67,7 @@ TEST(TextEntry, LinesCountedAsTheReaderLaysThemOut) {
   std::string wide;
   for (int i = 0; i < 51; ++i) wide += x80 + "x\n";
   ExpectFault([&] { ParseTextEntry("Title: t\nAuthor: a\n\n" + wide, "e09.txt"); },
-              "e09.txt: ", "102 lines as the reader lays the text out; an article holds 100");
+              "e09.txt:54: ", "102 lines as the reader lays the text out; an article holds 100");
 }
 
 TEST(TextEntry, FaultsNameFileAndLine) {
@@ -108,7 +108,7 @@ TEST(TextEntry, FaultsNameFileAndLine) {
     ExpectFault([&] { ParseTextEntry(c.text, "e09.txt"); },
                 "e09.txt:" + std::to_string(c.line) + ":", c.message);
   }
-  ExpectFault([&] { ParseTextEntry(head + lines101, "e09.txt"); }, "e09.txt: ", "101 lines");
+  ExpectFault([&] { ParseTextEntry(head + lines101, "e09.txt"); }, "e09.txt:104: ", "101 lines");
 }
 
 TEST(Preface, PaddedToTheFirstEntry) {

@@ -1,0 +1,153 @@
+// mkissue and the issue builder: a folder with a fault in each part gives
+// one message each, with file and line, in one run, and writes nothing;
+// the template issue's tables; pictures decoded and written anew.
+#include "tools/issue_build.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/gif_writer.h"
+#include "tools/content_text.h"
+#include "tools/picture_source.h"
+
+namespace kov {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFaults = std::string(KOV_SOURCE_DIR) + "/tests/tools/faults";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::string_view l : SplitLines(text)) lines.emplace_back(l);
+  return lines;
+}
+
+TEST(Mkissue, EveryFaultOfTheFolderInOneRunAndNothingWritten) {
+  const fs::path out = fs::temp_directory_path() / ("kov-mkissue-" + std::to_string(getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out / "data");
+  std::ofstream(out / "data" / "KOV1.DAT") << "the previous build";
+  const std::string cmd = std::string(KOV_MKISSUE) + " " + kFaults + " " + (out / "data").string() +
+                          " " + out.string() + " 2>" + (out / "stderr").string();
+  EXPECT_NE(std::system(cmd.c_str()), 0);
+  const std::vector<std::string> got = Lines(ReadContentFile((out / "stderr").string()));
+  const std::string f = kFaults + "/";
+  const struct {
+    std::string where;  // file:line[:col]: as the message begins
+    const char* what;
+  } expected[] = {
+      {f + "issue.toml:29: ", "kind \"video\": an entry is \"text\", \"art\" or \"picture\""},
+      {f + "issue.toml:30: ", "a ninth entry in the menu \"··One··\"; a menu holds eight"},
+      {f + "issue.toml:34: ", "unknown key \"captoin\""},
+      {f + "issue.toml:70: ", "menu 10: the toolbar holds nine menus"},
+      {f + "issue.toml:22: ", "has 42 characters; a title holds 31"},
+      {f + "texts/long.txt:104: ",
+       "101 lines as the reader lays the text out; an article holds 100"},
+      {f + "texts/snow.txt:5:17: ", "U+2603 '☃' has no glyph in code page 437"},
+      {f + "issue.toml:25: ", "texts/missing.txt: no such file in the issue folder"},
+      {f + "pictures/small.png: ", "300x200 pixels; a picture is 320x200 or 640x480"},
+      {f + "art/dot.ans:2:6: ",
+       "byte 250, the middle dot, separates the entries of the data file; "
+       "draw the dot as byte 249"},
+      {f + "art/wide.ans: ", "160 columns wide (its SAUCE record says so); the screen has 80"},
+      {f + "texts/nineteen.txt:21: ",
+       "19 lines laid out, so its end sits just below the 17-line view"},
+      {f + "texts/longtitle.txt:1: ", "title has 35 characters; the reader shows 31"},
+      {f + "texts/nbsp.txt:4:3: ", "byte 255, which ends an entry; write a plain space"},
+      {f + "screens/short.bin: ", "3000 bytes of cells; a .BIN screen is 80 columns"},
+  };
+  ASSERT_EQ(got.size(), std::size(expected) + 1) << ReadContentFile((out / "stderr").string());
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(got[i].rfind(expected[i].where, 0), 0u) << got[i];
+    EXPECT_NE(got[i].find(expected[i].what), std::string::npos) << got[i];
+  }
+  EXPECT_EQ(got.back(), "mkissue: 15 problems in " + kFaults + "; nothing was written");
+  EXPECT_EQ(ReadContentFile((out / "data" / "KOV1.DAT").string()), "the previous build");
+  EXPECT_FALSE(fs::exists(out / "issue_tables.cpp"));
+  fs::remove_all(out);
+}
+
+TEST(BuildIssue, TheTemplateIssuesTables) {
+  Problems problems;
+  IssueBuild build;
+  ASSERT_TRUE(BuildIssue(std::string(KOV_SOURCE_DIR) + "/template", "", build, problems))
+      << (problems.empty() ? "" : problems.list().front());
+  EXPECT_EQ(build.data.size(), 3u);  // KOV1.DAT, the closing picture, the picture entry
+  for (const char* expected : {
+           "const short NumMenus = 3;",
+           "const short NumSelect[kMenus] = {\n    3,\n    2,\n    2,\n    0,",
+           "const short TBLOCX[kMenus] = {\n    1,\n    9,\n    17,\n",
+           "    kArtEntry,\n    kArtEntry,\n    kTextEntry,\n    kPictureEntry,\n",
+           "\"Welcome to Your Issue\",\n    \"A Long Scroll\",",  // from the SAUCE records
+           "const char* const PictureFiles[kTextOffSlots] = {\n    \"KOV4.DAT\",",
+           "const char* const ClosingPictureMode = \"640x480x256\";",
+       }) {
+    EXPECT_NE(build.tables.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(build.entries.substr(0, 26), "01\tart\tWelcome to Your Iss");
+}
+
+// The picture a reader gets, decoded again by giflib.
+struct Decoded {
+  int width = 0, height = 0, images = 0;
+  std::vector<GifByteType> pixels;
+  std::vector<GifColorType> colours;
+};
+
+int ReadBytes(GifFileType* gif, GifByteType* bytes, int n) {
+  auto* rest = static_cast<std::string_view*>(gif->UserData);
+  const int got = std::min<int>(n, static_cast<int>(rest->size()));
+  std::copy_n(rest->data(), got, bytes);
+  rest->remove_prefix(got);
+  return got;
+}
+
+Decoded Decode(const std::string& gif_bytes) {
+  std::string_view rest = gif_bytes;
+  int err = 0;
+  GifFileType* gif = DGifOpen(&rest, ReadBytes, &err);
+  Decoded d;
+  if (!gif || DGifSlurp(gif) != GIF_OK) return d;
+  d.width = gif->SWidth;
+  d.height = gif->SHeight;
+  d.images = gif->ImageCount;
+  d.pixels.assign(gif->SavedImages[0].RasterBits,
+                  gif->SavedImages[0].RasterBits + std::size_t(d.width) * d.height);
+  d.colours.assign(gif->SColorMap->Colors, gif->SColorMap->Colors + gif->SColorMap->ColorCount);
+  DGifCloseFile(gif, &err);
+  return d;
+}
+
+// A GIF whose image is smaller than its screen, with a transparent colour:
+// the first frame as a browser shows it, the rest of the screen black.
+TEST(Pictures, AGifSmallerThanItsScreenIsComposedOnBlack) {
+  const std::string path =
+      (fs::temp_directory_path() / ("kov-pic-" + std::to_string(getpid()) + ".gif")).string();
+  const testgif::Layout layout{320, 200, 100, 50, 40, 20, false, false, 3, 5};
+  std::ofstream(path, std::ios::binary) << testgif::Write(layout, [](int x, int) { return x % 4; });
+  Problems problems;
+  PictureOut out;
+  ASSERT_TRUE(LoadPicture(path, "pic.gif", out, problems));
+  EXPECT_EQ(out.mode, "320x200x256");
+  const Decoded d = Decode(out.gif);
+  ASSERT_EQ(d.images, 1);
+  ASSERT_EQ(d.colours.size(), 256u);
+  const auto at = [&](int x, int y) { return d.colours[d.pixels[std::size_t(y) * 320 + x]]; };
+  const auto black = [](GifColorType c) { return c.Red == 0 && c.Green == 0 && c.Blue == 0; };
+  EXPECT_TRUE(black(at(0, 0)));     // outside the image
+  EXPECT_TRUE(black(at(103, 50)));  // its transparent colour
+  EXPECT_EQ(at(101, 50).Red, 16);   // colour 1 of its map
+  EXPECT_EQ(at(102, 69).Green, 255 - 16);
+  fs::remove(path);
+}
+
+}  // namespace
+}  // namespace kov
