@@ -1,4 +1,4 @@
-// The picture entry: the viewer program shows the art picture; a failed
+// The picture entry: the picture viewer shows the art picture; a failed
 // launch is reported with the free-memory figures.
 #include "art/picture.h"
 

@@ -6,7 +6,7 @@
 extern int pic;  // the picture ShowVGA starts: 1, the first picture entry's
 
 // The pictures, generated from its manifest: the picture of entry
-// k + 1 in slot k (0 for none), and each picture's file and viewer mode.
+// k + 1 in slot k (0 for none), and each picture's file and picture viewer mode.
 extern const unsigned char EntryPicture[kTextOffSlots];
 extern const short NumPictures;
 extern const char* const PictureFiles[kTextOffSlots];

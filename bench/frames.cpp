@@ -83,7 +83,7 @@ class Recorder {
   std::vector<std::pair<Duration, TextScreen>> states_;
 };
 
-// The viewer on menu 4's first entry, one Down, then Escape.
+// The article viewer on menu 4's first entry, one Down, then Escape.
 void ReadArticle(TestBackend& backend, Screens& out) {
   currentmenu = 4;
   currentselect = 1;
@@ -123,7 +123,7 @@ Screens DrawScreens(const std::string& data_file) {
   currentmenu = 3;
   currentselect = 1;
   InitVars();
-  _setcursortype(0);  // as start-up leaves it for the menus and the viewer
+  _setcursortype(0);  // as start-up leaves it for the menus and the article viewer
   HighRes();
   DrawMainMenu();
   out.main_menu = Screen();

@@ -65,16 +65,16 @@ std::string ProgramName(const char* argv0) {
 ProbeResult Probe(const TerminalSession& term) {
   term.Write(ProbeQuery());
   auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
-  ProbeReader reader;
-  while (!reader.Done()) {
+  ProbeParser parser;
+  while (!parser.Done()) {
     auto left =
         std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= milliseconds::zero()) break;
     std::string got;
     if (term.Read(left, got) == TerminalSession::ReadResult::kClosed) break;
-    reader.Feed(got);
+    parser.Feed(got);
   }
-  return reader.Result();
+  return parser.Result();
 }
 
 TermSize Measure(const TerminalSession& term, const ProbeResult& probe) {
@@ -153,7 +153,7 @@ InputEvent WaitForRequest(const TerminalSession& term, const Showing& s, InputWa
 }
 
 // Lets the release of the button that was clicked arrive, so that it is
-// dropped here and does not reach the program that started the viewer.
+// dropped here and does not reach the program that started the picture viewer.
 void AwaitRelease(const TerminalSession& term, InputWatcher& watcher) {
   auto deadline = std::chrono::steady_clock::now() + kReleaseTimeout;
   for (;;) {

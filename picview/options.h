@@ -1,4 +1,4 @@
-// The viewer's command line: KOV2.DAT [-SUPPRESS] [-Q] -M WxHxC picture
+// The picture viewer's command line: KOV2.DAT [-SUPPRESS] [-Q] -M WxHxC picture
 //   -SUPPRESS  no banner or messages of its own on the screen
 //   -Q         quiet: no prompt under the picture
 //   -M WxHxC   the display mode the picture was made for (width x height x

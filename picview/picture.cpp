@@ -13,14 +13,14 @@ namespace {
 constexpr int kMaxSide = 4096;  // refuse sizes no display mode ever had
 
 // Owns the giflib handle so that every path closes it.
-class GifReader {
+class GifFile {
  public:
-  explicit GifReader(const std::string& path) { gif_ = DGifOpenFileName(path.c_str(), &error_); }
-  ~GifReader() {
+  explicit GifFile(const std::string& path) { gif_ = DGifOpenFileName(path.c_str(), &error_); }
+  ~GifFile() {
     if (gif_ != nullptr) DGifCloseFile(gif_, nullptr);
   }
-  GifReader(const GifReader&) = delete;
-  GifReader& operator=(const GifReader&) = delete;
+  GifFile(const GifFile&) = delete;
+  GifFile& operator=(const GifFile&) = delete;
 
   GifFileType* get() const { return gif_; }
   int OpenError() const { return error_; }
@@ -150,10 +150,10 @@ bool ReadFirstImage(GifFileType* gif, Picture& p, std::string& error) {
 
 bool LoadGifPicture(const std::string& path, Picture& picture, std::string& error) {
   errno = 0;
-  GifReader reader(path);
-  GifFileType* gif = reader.get();
+  GifFile file(path);
+  GifFileType* gif = file.get();
   if (gif == nullptr) {
-    error = OpenErrorText(reader.OpenError(), errno);
+    error = OpenErrorText(file.OpenError(), errno);
     return false;
   }
   if (!SizeOk(gif->SWidth, gif->SHeight)) {

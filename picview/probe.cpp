@@ -52,11 +52,11 @@ std::string_view ProbeQuery() {
 }
 
 // The answers carry no time that matters: nothing here waits on the clock.
-void ProbeReader::Feed(std::string_view bytes) {
+void ProbeParser::Feed(std::string_view bytes) {
   for (const kov::InputEvent& e : decoder_.Feed(bytes, Duration{0})) Take(e);
 }
 
-void ProbeReader::Take(const kov::InputEvent& e) {
+void ProbeParser::Take(const kov::InputEvent& e) {
   if (e.kind != kov::InputEvent::Kind::kReport) return;
   if (e.final == '_') {
     kitty_ = kitty_ || IsKittyOk(e.text);
@@ -72,7 +72,7 @@ void ProbeReader::Take(const kov::InputEvent& e) {
   }
 }
 
-ProbeResult ProbeReader::Result() const {
+ProbeResult ProbeParser::Result() const {
   ProbeResult r;
   r.answered = da1_seen_;
   r.cell_width = cell_width_;
@@ -88,9 +88,9 @@ ProbeResult ProbeReader::Result() const {
 }
 
 ProbeResult DecideProbe(std::string_view answered, [[maybe_unused]] bool timed_out) {
-  ProbeReader reader;
-  reader.Feed(answered);
-  return reader.Result();
+  ProbeParser parser;
+  parser.Feed(answered);
+  return parser.Result();
 }
 
 }  // namespace kov::picview

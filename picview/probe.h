@@ -1,6 +1,6 @@
 // Asks the terminal what it can draw. The environment alone cannot tell a
 // sixel terminal from a plain one (both say TERM=xterm-256color), so the
-// viewer sends queries and reads the answers (ST is the ESC backslash pair):
+// picture viewer sends queries and reads the answers (ST is the ESC backslash pair):
 //   kitty graphics query  ESC_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA ST  -> ESC_Gi=31;OK ST
 //   cell size in pixels   ESC[16t                                -> ESC[6;height;width t
 //   primary attributes    ESC[c                                  -> ESC[?class;attrs... c
@@ -27,7 +27,7 @@ struct ProbeResult {
 std::string_view ProbeQuery();
 
 // Reads the answers as they arrive, in pieces of any size.
-class ProbeReader {
+class ProbeParser {
  public:
   void Feed(std::string_view bytes);
   // True once the DA1 answer is complete: nothing more is coming.
@@ -38,7 +38,7 @@ class ProbeReader {
  private:
   void Take(const kov::InputEvent& e);
 
-  // The answers come whole from the reader's decoder; a sequence split
+  // The answers come whole from the shared input decoder; a sequence split
   // across reads waits there for its end.
   InputDecoder decoder_;
   bool da1_seen_ = false;

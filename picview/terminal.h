@@ -1,4 +1,4 @@
-// The viewer's hold on the terminal. Begin saves the terminal's settings,
+// The picture viewer's hold on the terminal. Begin saves the terminal's settings,
 // goes raw (Ctrl-C, Ctrl-\ and Ctrl-Z still signal), switches to the
 // alternate screen and hides the cursor; End gives everything back and
 // drops unread input. The signal handlers are the reader's

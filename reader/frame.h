@@ -1,4 +1,4 @@
-// The article viewer's places on the 80x25 reader frame (the image
+// The article viewer's places on the 80x25 article frame (the image
 // issue/screens/reader.kimg): the labels it answers clicks on, the fields
 // and the figure it writes, the view and the track.
 #pragma once
@@ -9,7 +9,7 @@ struct FrameLabel {
   constexpr bool Holds(int col, int r) const { return r == row && col >= first && col <= last; }
 };
 
-inline constexpr FrameLabel kEscLabel{23, 38, 40};   // "ESC": closes the viewer
+inline constexpr FrameLabel kEscLabel{23, 38, 40};   // "ESC": closes the article viewer
 inline constexpr FrameLabel kUpLabel{23, 52, 53};    // "UP": a line up
 inline constexpr FrameLabel kDownLabel{23, 55, 58};  // "DOWN": a line down
 

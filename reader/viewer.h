@@ -1,4 +1,4 @@
-// The article viewer: the 80x25 reader frame with author, title, a
+// The article viewer: the 80x25 article frame with author, title, a
 // 17-line view of the article and the reading progress figure.
 #pragma once
 

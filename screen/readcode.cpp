@@ -1,4 +1,4 @@
-// The article reader frame.
+// The article viewer's frame.
 #include "dos/conio.h"
 #include "screen/images.h"
 #include "screen/screens.h"

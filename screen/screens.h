@@ -4,7 +4,7 @@
 
 void OpenMenu();      // opening screen, 80x25
 void ShowMainMenu();  // main menu background, 80x50
-void ShowReader();    // article reader frame, 80x25
+void ShowReader();    // the article viewer's frame, 80x25
 void AskVga();        // closing-picture question, 80x25
 void ShowCloser();    // closing screen, 80x25
 

@@ -1,5 +1,5 @@
 // Small GIFs of a chosen layout, written by giflib into memory: the
-// picture fuzzer's seeds and the web GIF reader's tests both use them.
+// picture fuzzer's seeds and the web GIF decoder's tests both use them.
 #pragma once
 
 #include <gif_lib.h>

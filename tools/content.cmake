@@ -1,4 +1,4 @@
-# The content generators: the .kimg reader and ANSI compiler, the text and
+# The content generators: the .kimg parser and ANSI compiler, the text and
 # data file layout, and mkissue, which builds an issue from its folder
 # (manifest, texts, art, screens, pictures). They run on the build host;
 # tools/issue.cmake runs mkissue.

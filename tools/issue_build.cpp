@@ -23,7 +23,7 @@ namespace {
 constexpr int kToolbarColumns = 78;    // columns 79 and 80 of the toolbar row stay empty
 constexpr int kViewLines = kViewRows;  // the article viewer's
 constexpr int kFirstPlainScroll = 22;
-constexpr int kFirstPicture = 4;  // KOV2.DAT is the viewer, KOV3.DAT the closing picture
+constexpr int kFirstPicture = 4;  // KOV2.DAT is the picture viewer, KOV3.DAT the closing picture
 
 // What the generated tables hold for one entry.
 struct Entry {
@@ -139,7 +139,7 @@ void Builder::Text(const ManifestEntry& e, Entry& out) {
                          std::to_string(text.lines) +
                              " lines laid out, so its end sits just below the " +
                              std::to_string(kViewLines) +
-                             "-line view, where a reader who sees no scrolling will not look; "
+                             "-line view, where whoever sees no scrolling will not look; "
                              "make it at most " +
                              std::to_string(kViewLines) + " lines or at least " +
                              std::to_string(kFirstPlainScroll));

@@ -287,7 +287,7 @@ bool WriteGif(const std::string& path, int w, int h, const Palette& pal,
 // A still salt lake under a plasma sky at dusk. The sun has just set on
 // the far shore, right of centre; low hills lie along the horizon, two
 // dark headlands reach into the water, and a crust of salt polygons runs
-// to the viewer. Coordinates: u, v in 0..1 across the 320x200 picture;
+// to the onlooker. Coordinates: u, v in 0..1 across the 320x200 picture;
 // X = 4u, Y = 3v are the display's square units, since the picture is
 // shown on a 4:3 screen.
 
@@ -493,7 +493,7 @@ class SaltLake {
   }
 
   // The sun's path on the water: a column of broken light that widens
-  // towards the viewer.
+  // towards the onlooker.
   static float Glitter(float X, float Y, float deep) {
     float width = 0.04f + deep * 0.55f;
     float dx = (X - kSunU * 4) / width;
@@ -688,7 +688,7 @@ class Aurora {
 
   // How strongly the curtain shows along its length, 0 past its ends:
   // bright stretches and faint gaps, brightest where the ribbon folds
-  // towards the viewer.
+  // towards the onlooker.
   static float Along(const Curtain& c, float u) {
     float ends = Smooth(c.from, c.from + 0.12f, u) * (1 - Smooth(c.to - 0.12f, c.to, u));
     float fold = 1 + 0.6f * Smooth(0.6f, 1.0f, std::abs(std::cos(u * c.freq + c.phase)));

@@ -34,7 +34,7 @@ bool ModeOf(int w, int h, std::string& mode) {
 
 std::string WrongSize(int w, int h) {
   return std::to_string(w) + "x" + std::to_string(h) +
-         " pixels; a picture is 320x200 or 640x480, the two screen modes of the viewer";
+         " pixels; a picture is 320x200 or 640x480, the two screen modes of the picture viewer";
 }
 
 int AppendBytes(GifFileType* gif, const GifByteType* bytes, int n) {
@@ -97,12 +97,13 @@ int TransparentIndex(const SavedImage& image) {
 // screen, the screen black where the image is transparent or absent.
 bool ComposeGif(GifFileType* gif, const std::string& shown, Indexed& pic, Problems& problems) {
   if (gif->ImageCount != 1) {
-    problems.Add(shown, 0, 0,
-                 gif->ImageCount == 0
-                     ? "the GIF holds no image"
-                     : "the GIF holds " + std::to_string(gif->ImageCount) +
-                           " images (an animation, or a picture made of several); the viewer "
-                           "shows one still: save the picture as a single image");
+    problems.Add(
+        shown, 0, 0,
+        gif->ImageCount == 0
+            ? "the GIF holds no image"
+            : "the GIF holds " + std::to_string(gif->ImageCount) +
+                  " images (an animation, or a picture made of several); the picture viewer "
+                  "shows one still: save the picture as a single image");
     return false;
   }
   const SavedImage& image = gif->SavedImages[0];

@@ -1,5 +1,5 @@
 // A picture of the issue, GIF or PNG, decoded and written anew as the one
-// shape the readers meet: a single-image 256-colour GIF of the mode's size.
+// shape the reader program and the web page meet: a single-image 256-colour GIF of the mode's size.
 #pragma once
 
 #include <string>
@@ -9,8 +9,8 @@
 namespace kov {
 
 struct PictureOut {
-  std::string gif;   // the file the readers get
-  std::string mode;  // the viewer's mode: "320x200x256" or "640x480x256"
+  std::string gif;   // the file they get
+  std::string mode;  // the picture viewer's mode: "320x200x256" or "640x480x256"
 };
 
 // Reads `path` (messages name `shown` for it). A GIF gives its first frame

@@ -11,7 +11,7 @@ using picview::Rgb;
 
 namespace {
 
-constexpr int kMaxSide = 4096;   // as the viewer: no display mode was larger
+constexpr int kMaxSide = 4096;   // as the picture viewer: no display mode was larger
 constexpr int kMaxCodes = 4096;  // 12-bit LZW codes
 constexpr int kMaxCodeBits = 12;
 
@@ -19,7 +19,7 @@ constexpr const char* kTruncated = "truncated GIF picture";
 constexpr const char* kDefect = "damaged GIF picture: image is defective";
 
 // A cursor over the file's bytes. The first failure is kept: afterwards
-// every read gives 0, so the readers run out without checking each byte,
+// every read gives 0, so the decoding loops run out without checking each byte,
 // and the caller looks at `error` once.
 class Bytes {
  public:
@@ -95,7 +95,7 @@ class CodeReader {
 };
 
 // The LZW table as giflib keeps it. Its decoder is lenient in ways the
-// viewer's pictures are read with, so they are kept: a code that is not
+// picture viewer's pictures are read with, so they are kept: a code that is not
 // defined yet stands for its prefix chain's first pixel, and a new entry
 // is made only where none is.
 class Lzw {
@@ -262,7 +262,7 @@ void ReadExtension(Bytes& in, int& transparent) {
 void Decode(Bytes& in, Picture& p) {
   const std::uint8_t* sig = in.Take(6);
   if (!sig) return;
-  // The viewer's library looks at "GIF" alone, whatever the version.
+  // The picture viewer's library looks at "GIF" alone, whatever the version.
   if (std::memcmp(sig, "GIF", 3) != 0) return in.Fail("not a GIF picture");
   p.width = in.Word();
   p.height = in.Word();
@@ -296,7 +296,7 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, Picture& picture, std
   Picture p;
   Decode(in, p);
   if (in.error) {
-    // The opening reads of the viewer's library call a file cut inside
+    // The opening reads of the picture viewer's library call a file cut inside
     // the signature or the screen descriptor too short.
     error = size < 13 && std::strcmp(in.error, kTruncated) == 0 ? "too short to be a GIF picture"
                                                                 : in.error;

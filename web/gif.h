@@ -1,8 +1,8 @@
-// The GIF reader of the web page, where giflib is not at hand: the first
+// The GIF decoder of the web page, where giflib is not at hand: the first
 // image of a GIF file in memory, put on its logical screen, read as the
 // picture viewer reads it with giflib. The whole image, down to the end of
 // its data blocks, must be present and decode cleanly, so that a truncated
-// or damaged file is refused here as the viewer refuses it.
+// or damaged file is refused here as the picture viewer refuses it.
 #pragma once
 
 #include <cstddef>

@@ -47,7 +47,7 @@ int LaunchViewer(const char* path, const char* const argv[], const ShowPicture& 
   if (!IsViewer(path)) return kCannotStart;
   std::vector<std::string> args;
   for (std::size_t i = 1; argv && argv[0] && argv[i]; ++i) args.emplace_back(argv[i]);
-  // The messages name the program as the viewer does: by its file name.
+  // The messages name the program as the picture viewer does: by its file name.
   const std::string program = argv && argv[0] && *argv[0] ? argv[0] : kViewer;
   const picview::ViewerOptions options = picview::ParseViewerOptions(args);
   if (!options.error.empty()) {

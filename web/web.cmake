@@ -36,8 +36,8 @@ endforeach()
 
 # The program's sources: everything in kov_program, the emulated PC and
 # the generated content it links, the wait loop, renderer and input decoder
-# of the terminal platform, the viewer's option parser and picture placement, and
-# the web's own files.
+# of the terminal platform, the picture viewer's option parser and picture
+# placement, and the web's own files.
 function(kov_web_sources_of target out)
   get_target_property(dir ${target} SOURCE_DIR)
   get_target_property(srcs ${target} SOURCES)

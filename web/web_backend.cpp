@@ -42,7 +42,7 @@ EM_ASYNC_JS(void, kov_page_wait, (double ms, int idle), { await Module.page.wait
 EM_ASYNC_JS(void, kov_page_picture, (const unsigned char* rgba, int w, int h),
             { await Module.page.picture(HEAPU8.slice(rgba, rgba + w * h * 4), w, h); });
 
-// A line the viewer program would have written to its standard error.
+// A line the picture viewer would have written to its standard error.
 EM_JS(void, kov_page_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
 
 namespace kov {

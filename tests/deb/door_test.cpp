@@ -1,6 +1,6 @@
 // The SSH door: OpenSSH's sshd on 127.0.0.1 with the door's Match block
 // applied to the user running the test, serving the package unpacked into
-// a temporary root; ssh and sftp as the readers' clients, the screen read
+// a temporary root; ssh and sftp as the users' clients, the screen read
 // back through libvterm.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -285,7 +285,7 @@ class DoorTest : public testing::Test {
   std::vector<std::unique_ptr<Session>> sessions_;
 };
 
-// A reader logs in with a C locale of its own, which the door overrides,
+// A user logs in with a C locale of its own, which the door overrides,
 // reads an article and leaves through the banner, ending the session.
 TEST_F(DoorTest, ReadsAnArticleAndLeaves) {
   Serve();
@@ -324,7 +324,7 @@ TEST_F(DoorTest, CtrlZDoesNothingAndCtrlCEndsTheSession) {
 
 // The picture viewer runs over the door as anywhere; without it, the
 // failure block shows and one key brings the menu back.
-TEST_F(DoorTest, ThePictureShowsAndAMissingViewerGivesTheFailureBlock) {
+TEST_F(DoorTest, ThePictureShowsAndAMissingPictureViewerGivesTheFailureBlock) {
   Serve();
   {
     Session& s = Login();
@@ -361,7 +361,7 @@ TEST_F(DoorTest, ThePictureShowsAndAMissingViewerGivesTheFailureBlock) {
   EXPECT_EQ(s.WaitExit(e2e::kKovTimeout), 130);
 }
 
-// Two readers at once each have a reader of their own.
+// Two users at once each have a reader of their own.
 TEST_F(DoorTest, TwoSessionsGetTwoReaders) {
   Serve();
   Session& a = Login();
@@ -503,7 +503,7 @@ TEST_F(DoorTest, AnIdleReaderIsEnded) {
   EXPECT_EQ(s.TerminalRestored(), "");
 }
 
-// A reader who leaves the picture showing is ended too, picture viewer and
+// A user who leaves the picture showing is ended too, picture viewer and
 // all (the fixture finds no process left of the package).
 TEST_F(DoorTest, AnIdleReaderIsEndedInThePictureViewer) {
   Serve("3s");

@@ -6,7 +6,7 @@ foreach(suite faults soak)
   target_link_libraries(${exe} PRIVATE kov_e2e_harness GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE KOV_ISSUE_DIR="${KOV_ISSUE_DIR}"
     KOV_SANITIZED=$<BOOL:${KOV_SANITIZE}>)
-  # The whole issue folder: the reader, the viewer, the data and the pictures.
+  # The whole issue folder: the reader, the picture viewer, the data and the pictures.
   add_dependencies(${exe} kov_issue)
 endforeach()
 gtest_discover_tests(kov_faults_e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

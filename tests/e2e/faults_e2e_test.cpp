@@ -229,18 +229,18 @@ INSTANTIATE_TEST_SUITE_P(DataFile, DataFileTest, testing::ValuesIn(kDataCases),
 
 enum class Launch {
   kFailureBlock,  // the launch failed: the block, one key
-  kBackAtOnce,    // the viewer ended by itself, no message
-  kPicture,       // the viewer shows the picture until a key
+  kBackAtOnce,    // the picture viewer ended by itself, no message
+  kPicture,       // the picture viewer shows the picture until a key
 };
 
-struct ViewerCase {
+struct PictureViewerCase {
   const char* name;
   void (*damage)(const IssueDir&);
   Launch entry;          // the picture entry of menu 2
   bool closing_picture;  // the closing picture is shown
 };
 
-const ViewerCase kViewerCases[] = {
+const PictureViewerCase kPictureViewerCases[] = {
     {"ViewerMissing", [](const IssueDir& d) { fs::remove(d / "KOV2.DAT"); }, Launch::kFailureBlock,
      false},
     {"ViewerNotExecutable", [](const IssueDir& d) { chmod((d / "KOV2.DAT").c_str(), 0644); },
@@ -265,11 +265,11 @@ const ViewerCase kViewerCases[] = {
      Launch::kPicture, false},
 };
 
-void PrintTo(const ViewerCase& c, std::ostream* out) {
+void PrintTo(const PictureViewerCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ViewerTest : public testing::TestWithParam<ViewerCase> {
+class PictureViewerTest : public testing::TestWithParam<PictureViewerCase> {
  protected:
   IssueDir dir_;
 };
@@ -289,7 +289,7 @@ AssertionResult PictureEntry(Session& s, Launch launch) {
     case Launch::kBackAtOnce:
       // Nothing is drawn before the launch; after it the whole menu is.
       if (!s.WaitFor([&] { return s.BytesReceived() > before + kFullFrameBytes; }, kKovTimeout)) {
-        return Failed(s, "no redraw after the viewer");
+        return Failed(s, "no redraw after the picture viewer");
       }
       break;
     case Launch::kPicture:
@@ -299,11 +299,11 @@ AssertionResult PictureEntry(Session& s, Launch launch) {
       break;
   }
   if (auto r = Open(s, 2); !r) return r;
-  if (RowHas(s, 1, "ERROR")) return Failed(s, "an error after the viewer");
+  if (RowHas(s, 1, "ERROR")) return Failed(s, "an error after the picture viewer");
   return AssertionSuccess();
 }
 
-// The closing picture answered yes: its viewer, if it shows one, then the
+// The closing picture answered yes: its picture viewer, if it shows one, then the
 // closing screen and the banner.
 AssertionResult ClosingPicture(Session& s, bool shown) {
   s.Key("Escape");
@@ -321,7 +321,7 @@ AssertionResult ClosingPicture(Session& s, bool shown) {
   return Ended(s, 0);
 }
 
-TEST_P(ViewerTest, KovCarriesOnToTheMenuAndTheClosingScreen) {
+TEST_P(PictureViewerTest, KovCarriesOnToTheMenuAndTheClosingScreen) {
   GetParam().damage(dir_);
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
@@ -332,7 +332,7 @@ TEST_P(ViewerTest, KovCarriesOnToTheMenuAndTheClosingScreen) {
   EXPECT_TRUE(ClosingPicture(s, GetParam().closing_picture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewer, ViewerTest, testing::ValuesIn(kViewerCases),
+INSTANTIATE_TEST_SUITE_P(PictureViewer, PictureViewerTest, testing::ValuesIn(kPictureViewerCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -166,7 +166,7 @@ TEST_F(FeelTest, HeldRightInTheMenusStopsSoonAfterRelease) {
   EXPECT_TRUE(LeaveToBanner(s));
 }
 
-TEST_F(FeelTest, HeldDownInTheViewerStopsSoonAfterRelease) {
+TEST_F(FeelTest, HeldDownInTheArticleViewerStopsSoonAfterRelease) {
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
   ASSERT_TRUE(ToLongArticle(s));
@@ -211,7 +211,7 @@ TEST_F(FeelTest, QuickClicksAtTheArtPromptEachEndIt) {
 // ---------------------------------------------------------------------------
 // The wheel
 
-TEST_F(FeelTest, WheelScrollsTheViewerThreeLinesANotchLikeTheKeys) {
+TEST_F(FeelTest, WheelScrollsTheArticleViewerThreeLinesANotchLikeTheKeys) {
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
   ASSERT_TRUE(ToLongArticle(s));
@@ -475,11 +475,11 @@ int LinesOn(const std::vector<std::string>& before, const std::vector<std::strin
   return -1;
 }
 
-// A click on the viewer's DOWN or UP label, or on the line-down cell in
+// A click on the article viewer's DOWN or UP label, or on the line-down cell in
 // column 80, scrolls one line, however short it is and whether its press
 // and release come apart or together; a held one scrolls on at a steady
 // pace; a quick click on ESC closes.
-TEST_F(FeelTest, ViewerLabelsScrollALineAClick) {
+TEST_F(FeelTest, ArticleViewerLabelsScrollALineAClick) {
   Session s(KovOptions(dir_));
   ASSERT_TRUE(ToMainMenu(s));
   ASSERT_TRUE(ToLongArticle(s));

@@ -1,4 +1,4 @@
-# kov and its viewer against faults that outlive the moment: limits,
+# kov and its picture viewer against faults that outlive the moment: limits,
 # endless data files, orphans, terminal modes, signals, odd terminals and
 # locales. The locale case links the CP437 tables to know each glyph's
 # ASCII stand-in.

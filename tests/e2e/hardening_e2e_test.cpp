@@ -1,5 +1,5 @@
 // kov and its picture viewer against faults that outlive the moment: a
-// viewer that cannot start a thread, a data file that never ends, a child
+// picture viewer that cannot start a thread, a data file that never ends, a child
 // left running or leaving its terminal modes behind, signals nobody
 // handles, odd terminals and locales, and what kov asks of the window. Each
 // case starts the real programs on a pty and checks what the emulator
@@ -93,7 +93,7 @@ struct LimitCase {
 };
 
 const LimitCase kLimitCases[] = {
-    // name, drop_root, limits: what they take from the viewer
+    // name, drop_root, limits: what they take from the picture viewer
     {"TwoProcesses", true, {"--nproc=2"}},           // any thread
     {"SixteenMegabytes", false, {"--as=16777216"}},  // room for a thread's stack
 };
@@ -102,7 +102,7 @@ void PrintTo(const LimitCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ViewerLimitTest : public testing::TestWithParam<LimitCase> {
+class PictureViewerLimitTest : public testing::TestWithParam<LimitCase> {
  protected:
   SessionOptions Options() {
     SessionOptions o = KovOptions(dir_);
@@ -120,9 +120,9 @@ class ViewerLimitTest : public testing::TestWithParam<LimitCase> {
   IssueDir dir_;
 };
 
-// The viewer draws without threads, or says it lacks memory and ends; kov
+// The picture viewer draws without threads, or says it lacks memory and ends; kov
 // is back at its menu either way, and keys work.
-TEST_P(ViewerLimitTest, ViewerShowsThePictureOrEndsAndKovCarriesOn) {
+TEST_P(PictureViewerLimitTest, PictureViewerShowsThePictureOrEndsAndKovCarriesOn) {
   if (GetParam().drop_root &&
       (geteuid() != 0 || !Running("setpriv --reuid=" + OwnUid() + " true"))) {
     GTEST_SKIP() << "a process limit binds root only through another user";
@@ -135,11 +135,11 @@ TEST_P(ViewerLimitTest, ViewerShowsThePictureOrEndsAndKovCarriesOn) {
   ASSERT_TRUE(ToMenu(s, 2));
   const std::size_t before = s.BytesReceived();
   s.Key("Enter");
-  // The picture, or the menu drawn again after the viewer's end.
+  // The picture, or the menu drawn again after the picture viewer's end.
   ASSERT_TRUE(s.WaitFor(
       [&] { return PictureShown(s) || (MenuOpen(s, 2) && s.BytesReceived() > before + 4000); },
       kKovTimeout))
-      << "the viewer hangs\n"
+      << "the picture viewer hangs\n"
       << s.Dump();
   if (PictureShown(s)) {
     ASSERT_TRUE(s.WaitQuiet(300ms, kKovTimeout));
@@ -151,7 +151,7 @@ TEST_P(ViewerLimitTest, ViewerShowsThePictureOrEndsAndKovCarriesOn) {
   EXPECT_TRUE(LeaveWith(s, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limit, ViewerLimitTest, testing::ValuesIn(kLimitCases),
+INSTANTIATE_TEST_SUITE_P(Limit, PictureViewerLimitTest, testing::ValuesIn(kLimitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Data, EndlessDataTest, testing::ValuesIn(kEndlessCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// The viewer when kov ends by a signal
+// The picture viewer when kov ends by a signal
 
 class OrphanTest : public testing::TestWithParam<int> {
  protected:
@@ -315,8 +315,8 @@ class OrphanTest : public testing::TestWithParam<int> {
 };
 
 // kov under a shell, as a user starts it: not the leader of its session,
-// whose end would hang the viewer up anyway.
-TEST_P(OrphanTest, ViewerEndsWithKov) {
+// whose end would hang the picture viewer up anyway.
+TEST_P(OrphanTest, PictureViewerEndsWithKov) {
   const int sig = GetParam();
   Session s(
       ShellScript("cd '" + dir_.path().string() + "' && ./kov; echo kov-status $?; read line"));
@@ -328,7 +328,8 @@ TEST_P(OrphanTest, ViewerEndsWithKov) {
   ASSERT_EQ(viewer.size(), 1u);
   kill(kov[0], sig);
   ASSERT_TRUE(s.WaitForText("kov-status " + std::to_string(128 + sig))) << s.Dump();
-  EXPECT_TRUE(s.WaitFor([&] { return Gone(viewer[0]); }, 3000ms)) << "the viewer outlives kov";
+  EXPECT_TRUE(s.WaitFor([&] { return Gone(viewer[0]); }, 3000ms))
+      << "the picture viewer outlives kov";
   if (!Gone(viewer[0])) kill(viewer[0], SIGKILL);
   s.Send("\n");
   EXPECT_TRUE(Ended(s, 0));
@@ -359,9 +360,9 @@ INSTANTIATE_TEST_SUITE_P(Signal, TerminatingSignalTest,
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // ---------------------------------------------------------------------------
-// A substitute viewer that leaves modes and descriptors behind
+// A substitute picture viewer that leaves modes and descriptors behind
 
-// A substitute viewer that lists its open descriptors.
+// A substitute picture viewer that lists its open descriptors.
 constexpr char kListingViewer[] =
     "#!/bin/sh\n"
     "for f in /proc/$$/fd/*; do readlink \"$f\"; done > fds.txt\n";
@@ -378,7 +379,7 @@ constexpr char kRudeViewer[] =
 // change what row 1 shows.
 constexpr char kShellProbe[] = "printf '\\033[2J\\033[Habc\\rZ\\n'";
 
-TEST(SubstituteViewerTest, NoDescriptorOfKovReachesTheViewer) {
+TEST(SubstitutePictureViewerTest, NoDescriptorOfKovReachesThePictureViewer) {
   IssueDir dir;
   dir.Write("KOV2.DAT", kListingViewer, 0755);
   Session s(KovOptions(dir));
@@ -392,7 +393,7 @@ TEST(SubstituteViewerTest, NoDescriptorOfKovReachesTheViewer) {
   EXPECT_TRUE(LeaveWith(s, 0));
 }
 
-TEST(SubstituteViewerTest, MenuIsRedrawnWholeAndTheShellGetsItsModesBack) {
+TEST(SubstitutePictureViewerTest, MenuIsRedrawnWholeAndTheShellGetsItsModesBack) {
   IssueDir dir;
   dir.Write("KOV2.DAT", kRudeViewer, 0755);
   Session s(ShellScript("cd '" + dir.path().string() + "' && ./kov; " + kShellProbe));
@@ -424,14 +425,14 @@ SessionOptions ViewerOptions(const IssueDir& dir, std::vector<std::string> args)
 }
 
 // The probe's queries are out once the alternate screen is on; the answer
-// comes within the viewer's wait.
+// comes within the picture viewer's wait.
 void AnswerProbe(Session& s, std::string_view cell_size_answer) {
   ASSERT_TRUE(s.WaitFor([&] { return s.AltScreen(); })) << s.Dump();
   s.Send(std::string(cell_size_answer) + "\x1b[?62;22c");
 }
 
 // A cell size beyond any font: the picture is drawn in a bounded canvas.
-TEST(ViewerAloneTest, HugeCellSizeIsBounded) {
+TEST(PictureViewerAloneTest, HugeCellSizeIsBounded) {
   IssueDir dir;
   Session s(ViewerOptions(dir, {"-SUPPRESS", "-Q", "-M", "320x200x256", "KOV4.DAT"}));
   AnswerProbe(s, "\x1b[6;99999;99999t");
@@ -442,10 +443,10 @@ TEST(ViewerAloneTest, HugeCellSizeIsBounded) {
   EXPECT_EQ(s.TerminalRestored(), "");
 }
 
-// However little memory there is, the viewer shows the picture or says it
+// However little memory there is, the picture viewer shows the picture or says it
 // has not enough memory and ends with status 1 (or cannot even load, 127),
 // never dies of a signal or hangs, and gives the terminal back.
-TEST(ViewerAloneTest, LittleMemoryIsAnErrorNeverACrash) {
+TEST(PictureViewerAloneTest, LittleMemoryIsAnErrorNeverACrash) {
   if (KOV_SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than the limits";
   IssueDir dir;
   bool reported = false;
@@ -478,7 +479,7 @@ TEST(ViewerAloneTest, LittleMemoryIsAnErrorNeverACrash) {
 }
 
 // A file name of control sequences shows as harmless characters.
-TEST(ViewerAloneTest, StatusLineShowsControlCharactersAsQuestionMarks) {
+TEST(PictureViewerAloneTest, StatusLineShowsControlCharactersAsQuestionMarks) {
   IssueDir dir;
   const std::string name = "\x1b]0;pwned\x07\x1b[2J.gif";
   fs::copy_file(dir / "KOV4.DAT", dir / name);

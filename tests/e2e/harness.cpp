@@ -497,7 +497,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   last_output_ = Clock::now();
   StartChild();
   try {
-    reader_ = std::thread(&Session::ReadLoop, this);
+    reading_thread_ = std::thread(&Session::ReadLoop, this);
   } catch (...) {
     KillGroup(SIGKILL);
     Reap(true);
@@ -513,7 +513,7 @@ Session::~Session() {
   KillGroup(SIGKILL);
   ReapGroup(kReapTimeout);
   [[maybe_unused]] const ssize_t n = write(wake_write_.get(), "x", 1);
-  if (reader_.joinable()) reader_.join();
+  if (reading_thread_.joinable()) reading_thread_.join();
 }
 
 void Session::OpenPty() {
@@ -623,7 +623,7 @@ void Session::DrainOutput() {
     std::uint64_t generation;
     {
       std::lock_guard lock(mu_);
-      if (reader_done_) return;
+      if (reading_done_) return;
       generation = generation_;
     }
     if (queued > 0 || busy || generation != seen) {
@@ -646,7 +646,7 @@ bool Session::ExitedAndDrained() {
 }
 
 // ---------------------------------------------------------------------------
-// The reader thread
+// The reading thread
 
 void Session::ReadLoop() {
   std::vector<char> buf(std::size_t{1} << 16);
@@ -667,7 +667,7 @@ void Session::ReadLoop() {
   }
   {
     std::lock_guard lock(mu_);
-    reader_done_ = true;
+    reading_done_ = true;
   }
   changed_.notify_all();
 }
@@ -718,7 +718,7 @@ void Session::Feed(const char* bytes, std::size_t len) {
   changed_.notify_all();
 }
 
-// Writes the emulator's replies without ever blocking the reader: when a
+// Writes the emulator's replies without ever blocking the reading thread: when a
 // test is sending, or the program reads no input, they wait for later.
 Session::Flush Session::FlushAnswers() {
   std::string pending;
@@ -912,11 +912,11 @@ std::string Session::Output() const {
   return output_;
 }
 
-// The reader stops first, so that the descriptor it polls is not closed
+// The reading thread stops first, so that the descriptor it polls is not closed
 // under it.
 void Session::HangUp() {
   [[maybe_unused]] const ssize_t n = write(wake_write_.get(), "x", 1);
-  if (reader_.joinable()) reader_.join();
+  if (reading_thread_.joinable()) reading_thread_.join();
   master_ = Fd();
 }
 
@@ -957,8 +957,8 @@ bool Session::WaitFor(const std::function<bool()>& predicate, Millis timeout) {
     if (now >= deadline) return false;
     std::unique_lock lock(mu_);
     changed_.wait_until(lock, std::min(deadline, now + kExitCheck),
-                        [&] { return generation_ != seen || reader_done_; });
-    if (reader_done_ && generation_ == seen) {
+                        [&] { return generation_ != seen || reading_done_; });
+    if (reading_done_ && generation_ == seen) {
       lock.unlock();
       return predicate();
     }

@@ -1,7 +1,7 @@
 // Runs a program on a pseudo-terminal and reads back what an independent
 // terminal emulator (libvterm) shows of its output, for end-to-end tests.
 // Coordinates are 1-based (column, row), like kov's text coordinates and
-// SGR mouse reports. A Session is driven from one test thread; a reader
+// SGR mouse reports. A Session is driven from one test thread; a reading
 // thread of its own feeds the emulator.
 #pragma once
 
@@ -261,7 +261,7 @@ class Session {
   termios initial_termios_{};
   pid_t pid_ = -1;
 
-  // The emulator and everything the reader thread updates, under mu_.
+  // The emulator and everything the reading thread updates, under mu_.
   mutable std::mutex mu_;
   std::condition_variable changed_;
   std::unique_ptr<VTerm, VTermDeleter> vt_;
@@ -278,11 +278,11 @@ class Session {
   std::string output_;     // with keep_output
   std::string utf8_tail_;  // the start of a character, until its end comes
   std::chrono::steady_clock::time_point last_output_;
-  bool reader_done_ = false;
+  bool reading_done_ = false;
   std::atomic<bool> reading_{false};
 
   std::mutex write_mu_;  // one writer at a time on the pty master
-  std::thread reader_;
+  std::thread reading_thread_;
 
   // The program's end, known to the test thread only.
   bool exited_ = false;

@@ -202,14 +202,14 @@ TEST_F(KovTest, InformationPagesPlayAndReturn) {
   ToBanner(s);
 }
 
-TEST_F(KovTest, PictureEntryStartsTheViewerAndReturns) {
+TEST_F(KovTest, PictureEntryStartsThePictureViewerAndReturns) {
   Session s(Options());
   ToMainMenu(s);
   s.Key("Right");
   ASSERT_TRUE(s.WaitForText("Salt Lake at Dusk")) << s.Dump();
   ASSERT_TRUE(s.WaitQuiet(milliseconds(300)));
   s.Key("Enter");
-  // The viewer takes the screen: the menu's toolbar goes.
+  // The picture viewer takes the screen: the menu's toolbar goes.
   ASSERT_TRUE(s.WaitFor([&] { return s.RowText(49).find("Info") == std::string::npos; }, kLong))
       << s.Dump();
   ASSERT_TRUE(s.WaitQuiet(milliseconds(500), kLong));
@@ -220,7 +220,7 @@ TEST_F(KovTest, PictureEntryStartsTheViewerAndReturns) {
   ToBanner(s);
 }
 
-TEST_F(KovTest, MissingViewerShowsTheFailureBlock) {
+TEST_F(KovTest, MissingPictureViewerShowsTheFailureBlock) {
   fs::remove(dir_.path() / "KOV2.DAT");
   Session s(Options());
   ToMainMenu(s);

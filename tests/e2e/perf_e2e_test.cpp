@@ -6,8 +6,8 @@
 // memory. CPU costs are ratios to a peer measured in alternating rounds
 // (median, a miss measured again up to three times, each time over more
 // rounds); latencies are held to twice their targets, for a loaded
-// machine; byte counts and memory exactly. A sanitizer build skips the timings and the memory, which it
-// changes beyond recognition.
+// machine; byte counts and memory exactly. A sanitizer build skips the timings and the memory,
+// which it changes beyond recognition.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -257,7 +257,7 @@ TEST_F(CostE2e, IdleAtTheMainMenuSendsNothing) {
   Idle(s, "main menu");
 }
 
-TEST_F(CostE2e, IdleInTheViewerSendsNothing) {
+TEST_F(CostE2e, IdleInTheArticleViewerSendsNothing) {
   Session& s = Start();
   ToMainMenu(s);
   ToArticle(s);
@@ -280,7 +280,7 @@ TEST_F(PerfE2e, KeyToFirstChangeOnTheMainMenu) {
   ExpectQuick("change of menu (Right)", KeyToFirstChange(s, "Right", milliseconds(300)));
 }
 
-TEST_F(PerfE2e, KeyToFirstChangeInTheViewer) {
+TEST_F(PerfE2e, KeyToFirstChangeInTheArticleViewer) {
   Session& s = Start();
   ToMainMenu(s);
   ToArticle(s);
@@ -511,7 +511,7 @@ TEST_F(PerfE2e, AHeldButtonOnTheTrackPagesEvery100ms) {
 // ---------------------------------------------------------------------------
 // Scrolling every article beside less
 
-// The body of text entry `entry` as the viewer lays it out (a tab is five
+// The body of text entry `entry` as the article viewer lays it out (a tab is five
 // columns), for less.
 std::vector<std::string> BodyLines(int entry) {
   char name[32];

@@ -248,7 +248,7 @@ class Walker {
   }
 
   // Art still playing, the picture viewer, or a screen on its way: waits
-  // for it to become known; the viewer, once drawn, gets a key or a click.
+  // for it to become known; the picture viewer, once drawn, gets a key or a click.
   // A key that reaches kov instead (it stops an art page, or waits in the
   // menu) does nothing harmful there.
   void OnOther() {

@@ -221,8 +221,8 @@ TEST_F(SpawnE2eTest, ChildRunsOnTheNormalTerminalAndItsStatusComesBack) {
 }
 
 // Ctrl-C reaches the child alone, in the terminal's foreground; its end by
-// the interrupt then ends the reader as Ctrl-C does there, terminal restored.
-TEST_F(SpawnE2eTest, CtrlCEndsTheChildAndThenTheReader) {
+// the interrupt then ends the demo as Ctrl-C does there, terminal restored.
+TEST_F(SpawnE2eTest, CtrlCEndsTheChildAndThenTheDemo) {
   std::ofstream(dir_ / "slow") << "";
   s_->Send("s");
   ASSERT_TRUE(s_->WaitFor([&] { return !s_->AltScreen(); }));

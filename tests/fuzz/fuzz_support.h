@@ -1,5 +1,5 @@
 // What the fuzz targets share: a failed invariant aborts with its text (so
-// libFuzzer keeps the input), a reader that takes fields off the front of
+// libFuzzer keeps the input), a cursor that takes fields off the front of
 // the input, and the data-file inputs of the two loaders of KOV1.DAT.
 #pragma once
 

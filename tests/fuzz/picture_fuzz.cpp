@@ -1,6 +1,6 @@
 // The picture viewer's GIF loading over arbitrary files. A load either fails
-// with a one-line reason, or gives a picture of a size the viewer accepts
-// with one palette index for every pixel. The web page's own GIF reader
+// with a one-line reason, or gives a picture of a size the picture viewer accepts
+// with one palette index for every pixel. The web page's own GIF decoder
 // accepts and refuses the same files, with the same pixels and palette.
 //
 // Input: the file.

@@ -1,4 +1,4 @@
-// The pictures in 256 colours as a reader sees them: the viewer draws on
+// The pictures in 256 colours as a user sees them: the picture viewer draws on
 // the end-to-end harness's 80x50 pty with no 24-bit colour, and what
 // libvterm shows, each cell's two colours mixed by how much of it its
 // block glyph covers, is held against the picture itself, scaled to the
@@ -82,7 +82,7 @@ bool Shown(const e2e::Session& s, const PictureLayout& l, Cells& out, std::strin
   return true;
 }
 
-// The picture itself over the same cells: the viewer's own scaling, each
+// The picture itself over the same cells: the picture viewer's own scaling, each
 // cell's pixels averaged in linear light; `brightest` gets each cell's
 // lightest pixel.
 Cells Expected(const Picture& p, const DisplayMode& mode, const PictureLayout& l, const TermSize& t,

@@ -1,9 +1,9 @@
 // What a picture costs whatever size the terminal claims: a client of the
-// SSH door sets the window size the viewer reads, so a claim of 65535 by
+// SSH door sets the window size the picture viewer reads, so a claim of 65535 by
 // 65535 cells (and as many pixels) must cost no more than twice what an
-// 80x50 terminal costs, in memory (the viewer's peak resident size) and
+// 80x50 terminal costs, in memory (the picture viewer's peak resident size) and
 // in CPU time, for both pictures, drawn in block symbols in 24-bit and in
-// 256 colours and as sixels. The viewer runs on a pty of its own with that
+// 256 colours and as sixels. The picture viewer runs on a pty of its own with that
 // size; the test answers its probe and reads what it draws without an
 // emulator, since no emulator of that size could be had.
 #include <fcntl.h>
@@ -76,7 +76,7 @@ bool ReadUntil(int fd, std::string& got, Done done) {
 }
 
 // One showing of `file` in `mode` on a pty that claims `claim`: the probe
-// answered, the picture drawn whole, a key, and the viewer's costs.
+// answered, the picture drawn whole, a key, and the picture viewer's costs.
 Cost Showing(const DrawCase& c, const char* mode, const char* file, const Claim& claim) {
   winsize ws{claim.rows, claim.cols, claim.xpixel, claim.ypixel};
   int master = -1;
@@ -112,7 +112,7 @@ Cost Showing(const DrawCase& c, const char* mode, const char* file, const Claim&
       (void)!write(master, "q", 1);
     }
   }
-  // Whatever happened, the viewer ends, and its output is read to the end.
+  // Whatever happened, the picture viewer ends, and its output is read to the end.
   std::string rest;
   ReadUntil(master, rest, [](const std::string&) { return false; });
   kill(pid, SIGKILL);

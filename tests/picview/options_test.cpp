@@ -1,4 +1,4 @@
-// The viewer's command line, as the reader gives it and as it goes wrong.
+// The picture viewer's command line, as the reader gives it and as it goes wrong.
 #include "picview/options.h"
 
 #include <gtest/gtest.h>

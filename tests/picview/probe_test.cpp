@@ -47,17 +47,17 @@ TEST(PicViewProbeTest, AnswersInOnePiece) {
 }
 
 // Answers may arrive a byte at a time; the result must not depend on it,
-// and the reader is done exactly when the DA1 answer's final byte is in.
+// and the parser is done exactly when the DA1 answer's final byte is in.
 TEST(PicViewProbeTest, AnswersByteByByte) {
   for (const ProbeCase& c : kProbeCases) {
     SCOPED_TRACE(c.name);
-    ProbeReader reader;
+    ProbeParser parser;
     for (std::size_t i = 0; i < c.answered.size(); ++i) {
-      EXPECT_FALSE(reader.Done()) << "done early at byte " << i;
-      reader.Feed(c.answered.substr(i, 1));
+      EXPECT_FALSE(parser.Done()) << "done early at byte " << i;
+      parser.Feed(c.answered.substr(i, 1));
     }
-    EXPECT_EQ(reader.Done(), !c.timed_out);
-    ProbeResult r = reader.Result();
+    EXPECT_EQ(parser.Done(), !c.timed_out);
+    ProbeResult r = parser.Result();
     EXPECT_EQ(r.mode, c.mode);
     EXPECT_EQ(r.cell_width, c.cell_width);
   }

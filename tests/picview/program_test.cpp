@@ -1,4 +1,4 @@
-// The viewer program off a terminal: it checks the picture and exits, 0
+// The picture viewer off a terminal: it checks the picture and exits, 0
 // for a good one and otherwise non-zero with one line on stderr. And the
 // generated pictures are what the reader's command lines say they are.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Runs the viewer program off a terminal, with pipes, for the tests (on a
+// Runs the picture viewer off a terminal, with pipes, for the tests (on a
 // terminal, the tests run it on the end-to-end harness's pty).
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace kov::test {
 
-// The built viewer and the issue folder with the generated pictures.
+// The built picture viewer and the issue folder with the generated pictures.
 std::string ViewerPath();
 std::string IssueDir();
 
@@ -17,7 +17,7 @@ struct RunResult {
   std::string err;
 };
 
-// Runs the viewer with `args` (argv[1]...) in `cwd`, stdin from /dev/null.
+// Runs the picture viewer with `args` (argv[1]...) in `cwd`, stdin from /dev/null.
 RunResult RunViewer(const std::vector<std::string>& args, const std::string& cwd);
 
 }  // namespace kov::test

@@ -1,4 +1,4 @@
-// The viewer on a pseudo-terminal (the end-to-end harness), with the test
+// The picture viewer on a pseudo-terminal (the end-to-end harness), with the test
 // answering its queries as a terminal would: it draws in the mode the
 // answers call for, leaves on a key or a click, and on every way out,
 // signals included, gives the terminal back as it found it, as libvterm
@@ -24,7 +24,7 @@ constexpr milliseconds kPatience{10000};
 
 const std::vector<std::string> kArtCommand = {"-SUPPRESS", "-Q", "-M", "320x200x256", "KOV4.DAT"};
 
-// The viewer in the issue folder on a cols x rows pty of xpixel x ypixel,
+// The picture viewer in the issue folder on a cols x rows pty of xpixel x ypixel,
 // which answers nothing by itself: the test plays the terminal.
 e2e::SessionOptions ViewerOn(int cols, int rows, int xpixel, int ypixel) {
   e2e::SessionOptions o;
@@ -61,7 +61,7 @@ struct ShowCase {
   const char* name;
   std::string answer;  // the terminal's answer to the probe
   std::string drawn;   // what the drawing holds in that mode
-  std::string leave;   // what the reader then sends
+  std::string leave;   // what the picture viewer then sends
 };
 
 const ShowCase kShowCases[] = {

@@ -99,7 +99,7 @@ TEST_F(IssueDataFile, EveryEntryHoldsItsFieldsAndNothingElse) {
   }
 }
 
-TEST_F(IssueDataFile, LineCountsTheViewerDependsOn) {
+TEST_F(IssueDataFile, LineCountsTheArticleViewerDependsOn) {
   const auto order = FileOrder();
   auto lines = [&](int entry) {
     for (std::size_t i = 0; i < order.size(); ++i) {

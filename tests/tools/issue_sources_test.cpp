@@ -1,5 +1,5 @@
-// The issue's own sources as a reader meets them: every line clear of the
-// viewer's scroll bar, and one year that the credits, the preface, the last
+// The issue's own sources as a user meets them: every line clear of the
+// article viewer's scroll bar, and one year that the credits, the preface, the last
 // page and the pieces' dates and ages all agree on.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ std::string TextFile(int entry) {
   return kDir + "/texts/e" + (entry < 10 ? "0" : "") + std::to_string(entry) + ".txt";
 }
 
-// The viewer draws its scroll bar in column 80, so a body line may take 79
+// The article viewer draws its scroll bar in column 80, so a body line may take 79
 // columns (a tab takes kTabWidth), though the loader would hold 80.
 TEST(IssueSources, EveryLineLeavesTheScrollBarItsColumn) {
   for (int e = 5; e <= 47; ++e) {

@@ -1,4 +1,4 @@
-// The .kimg reader: layers, defaults, and a table of faulty sources.
+// The .kimg parser: layers, defaults, and a table of faulty sources.
 #include "tools/kimg.h"
 
 #include <gtest/gtest.h>

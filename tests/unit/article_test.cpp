@@ -130,7 +130,7 @@ TEST_F(ArticleTest, LoadingStopsAtTheHundredthLine) {
 }
 
 // Bodies of letters, line ends and tabs in every mix always load to a line
-// count the viewer can show, and never write outside the buffer.
+// count the article viewer can show, and never write outside the buffer.
 TEST_F(ArticleTest, LastLineIsAlwaysOneToAHundred) {
   const char kBytes[] = {'a', 'b', ' ', '\r', '\n', '\t', '\xB0', '\x1B'};
   std::uint32_t seed = 12345;

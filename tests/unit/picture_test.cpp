@@ -1,4 +1,4 @@
-// The picture entry: the external viewer's command line, the failure block,
+// The picture entry: the picture viewer's command line, the failure block,
 // and the mouse and screen state the reader takes back afterwards.
 #include "art/picture.h"
 
@@ -72,7 +72,7 @@ class PictureTest : public testing_support::ActionTest {
   std::optional<TextScreen> block_;
 };
 
-TEST_F(PictureTest, TheViewerShowsTheArtPictureAndThePointerComesBack) {
+TEST_F(PictureTest, ThePictureViewerShowsTheArtPictureAndThePointerComesBack) {
   ShowAPic();
   ASSERT_EQ(backend().spawned.size(), 1u);
   EXPECT_EQ(backend().spawned[0], kLaunch);
@@ -93,7 +93,7 @@ TEST_F(PictureTest, TheViewerShowsTheArtPictureAndThePointerComesBack) {
   EXPECT_TRUE(ShowsMainMenu());
 }
 
-// Only a launch that failed to start is reported; whatever the viewer
+// Only a launch that failed to start is reported; whatever the picture viewer
 // itself returns is not looked at, and nothing waits for a key then.
 TEST_F(PictureTest, OnlyAFailedStartShowsTheBlock) {
   for (const int result : {0, 3, 255}) {
@@ -161,13 +161,13 @@ TEST_F(PictureTest, WithoutAMouseOnlyTheResetReachesTheDriver) {
   EXPECT_TRUE(ShowsMainMenu());
 }
 
-TEST_F(PictureTest, TheViewerStartsOnlyForThePictureEntryOrPicOne) {
+TEST_F(PictureTest, ThePictureViewerStartsOnlyForThePictureEntryOrPicOne) {
   struct Case {
     int menu, select, pic_before;
     bool starts;
     int pic_after;
   } cases[] = {
-      // menu, entry, pic before: viewer started, pic after
+      // menu, entry, pic before: picture viewer started, pic after
       {2, 1, 0, true, 1},
       {3, 1, 0, false, 0},
       {2, 2, 7, false, 7},

@@ -41,7 +41,7 @@ const Label kLabels[] = {
     {"reader", ShowReader, 3, 73, "%", "7"},
     {"reader", ShowReader, 23, 17, "VANTORLIX Magazine \xFE ESC to Quit \xFE UP/DOWN Scrolls",
      ".................................................."},
-    // the labels the viewer answers clicks on, where it looks for them
+    // the labels the article viewer answers clicks on, where it looks for them
     {"reader", ShowReader, kEscLabel.row, kEscLabel.first, "ESC", "fc4"},
     {"reader", ShowReader, kUpLabel.row, kUpLabel.first, "UP", "fc"},
     {"reader", ShowReader, kDownLabel.row, kDownLabel.first, "DOWN", "fc48"},

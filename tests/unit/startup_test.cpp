@@ -108,7 +108,7 @@ TEST_F(StartupTest, ShiftF6AnswersYesAndTheClosingPictureIsLaunched) {
   backend().Key(Next(), kKeyEscape);
   backend().Key(Next(), 'y');
   backend().Key(Next(), ' ');
-  backend().spawn_result = -1;  // a missing viewer is not reported
+  backend().spawn_result = -1;  // a missing picture viewer is not reported
   EXPECT_EQ(KovMain(), 0);
   ASSERT_EQ(backend().spawned.size(), 1u);
   EXPECT_EQ(backend().spawned[0],

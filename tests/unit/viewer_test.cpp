@@ -62,7 +62,7 @@ View Shown(const TextScreen& s) {
           std::atoi(RowText(s, kPercentRow, kPercentColumn, kPercentColumn + 2).c_str())};
 }
 
-class ViewerTest : public testing_support::ActionTest {
+class ArticleViewerTest : public testing_support::ActionTest {
  protected:
   // Menu 3, entry 1 is entry number 6; it holds the article.
   void OpenArticle(int lines, const std::string& title = "Title",
@@ -74,7 +74,7 @@ class ViewerTest : public testing_support::ActionTest {
   }
 
   // Records each new state of the view as the clock moves, with its time,
-  // and the whole screen as the viewer first showed it.
+  // and the whole screen as the article viewer first showed it.
   void WatchView() {
     backend().on_time = [this](Duration now) {
       if (Screen().rows != 25) return;
@@ -122,7 +122,7 @@ class ViewerTest : public testing_support::ActionTest {
   std::vector<Call> calls_;
 };
 
-TEST_F(ViewerTest, FortyLinesByKeys) {
+TEST_F(ArticleViewerTest, FortyLinesByKeys) {
   OpenArticle(40);
   EXPECT_EQ(Walk({kScanPgDn, kScanPgDn, kScanPgUp, kScanHome, kScanDown}),
             (std::vector<View>{
@@ -131,7 +131,7 @@ TEST_F(ViewerTest, FortyLinesByKeys) {
 
 // A notch scrolls three lines as three Up or Down keys do, limits and the
 // figure alike.
-TEST_F(ViewerTest, TheWheelScrollsThreeLinesANotch) {
+TEST_F(ArticleViewerTest, TheWheelScrollsThreeLinesANotch) {
   OpenArticle(40);
   WatchView();
   const int turns[] = {1, 2, -1, 5, -20, 20};
@@ -150,14 +150,14 @@ TEST_F(ViewerTest, TheWheelScrollsThreeLinesANotch) {
   }
 }
 
-TEST_F(ViewerTest, EndAndTheLimitsOfTheKeys) {
+TEST_F(ArticleViewerTest, EndAndTheLimitsOfTheKeys) {
   OpenArticle(40);
   EXPECT_EQ(
       Walk({kScanUp, kScanPgUp, kScanHome, kScanEnd, kScanDown, kScanPgDn, kScanEnd, kScanUp}),
       (std::vector<View>{{1, 17, 0}, {24, 40, 100}, {23, 39, 97}}));
 }
 
-TEST_F(ViewerTest, EighteenLinesReadZeroAtTheTopAndOneLineDownIsTheEnd) {
+TEST_F(ArticleViewerTest, EighteenLinesReadZeroAtTheTopAndOneLineDownIsTheEnd) {
   OpenArticle(18);
   EXPECT_EQ(Walk({kScanDown, kScanDown, kScanPgDn}), (std::vector<View>{{1, 17, 0}, {2, 18, 100}}));
 }
@@ -165,7 +165,7 @@ TEST_F(ViewerTest, EighteenLinesReadZeroAtTheTopAndOneLineDownIsTheEnd) {
 // An article that fits the view reads 100 at once, and no key redraws it.
 // An article that fits the view shows all of it from row 5 down, reads
 // 100 at once, and no key redraws it.
-TEST_F(ViewerTest, ShortArticlesShowWholeAndNeverMove) {
+TEST_F(ArticleViewerTest, ShortArticlesShowWholeAndNeverMove) {
   for (const int lines : {17, 10, 1}) {
     SCOPED_TRACE(lines);
     TearDown();
@@ -182,7 +182,7 @@ TEST_F(ViewerTest, ShortArticlesShowWholeAndNeverMove) {
   }
 }
 
-TEST_F(ViewerTest, TheViewShowsEightyColumnsInWhite) {
+TEST_F(ArticleViewerTest, TheViewShowsEightyColumnsInWhite) {
   OpenArticle(40);
   Walk({});
   const std::string row6 = "Line 02 of the body";
@@ -195,7 +195,7 @@ TEST_F(ViewerTest, TheViewShowsEightyColumnsInWhite) {
   }
 }
 
-TEST_F(ViewerTest, TitleAndAuthorColours) {
+TEST_F(ArticleViewerTest, TitleAndAuthorColours) {
   const std::string title = "az AZ`{09\x80\xE1\xFE@[";
   const int title_colours[] = {5, 5, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13};
   const std::string author = "ma Bo";
@@ -216,7 +216,7 @@ TEST_F(ViewerTest, TitleAndAuthorColours) {
 
 // From line 33 of 40, a left press (held 100 ms) on each area; a close
 // leaves the rest of the script, Escape included, unread.
-TEST_F(ViewerTest, MousePresses) {
+TEST_F(ArticleViewerTest, MousePresses) {
   struct Case {
     int col, row, buttons;
     int line;
@@ -264,7 +264,7 @@ TEST_F(ViewerTest, MousePresses) {
 }
 
 // A key waiting when ESC is pressed is still carried out in that pass.
-TEST_F(ViewerTest, AKeyWaitingAtTheClosePressIsStillRead) {
+TEST_F(ArticleViewerTest, AKeyWaitingAtTheClosePressIsStillRead) {
   OpenArticle(40);
   backend().ExtKey(At(100), kScanPgDn);
   backend().MouseCell(At(100), kEscLabel.first + 1, kEscLabel.row, 1);
@@ -276,7 +276,7 @@ TEST_F(ViewerTest, AKeyWaitingAtTheClosePressIsStillRead) {
 // A press on DOWN or UP is one line however short, presses that come
 // between two readings each count, and a held one scrolls on after 300 ms
 // at a line every 50 ms.
-TEST_F(ViewerTest, LabelsScrollALinePressThenTwentyASecondHeld) {
+TEST_F(ArticleViewerTest, LabelsScrollALinePressThenTwentyASecondHeld) {
   OpenArticle(40);
   RecordDriverCalls();
   const int down = kDownLabel.first + 1, up = kUpLabel.first;
@@ -316,7 +316,7 @@ TEST_F(ViewerTest, LabelsScrollALinePressThenTwentyASecondHeld) {
 // A press on the track below the indicator pages every 100 ms; at 100 the
 // indicator is under the pointer and the press becomes a drag, which the
 // pointer cannot move off row 2, so it changes nothing until it ends.
-TEST_F(ViewerTest, TrackPagesEvery100msThenDrags) {
+TEST_F(ArticleViewerTest, TrackPagesEvery100msThenDrags) {
   OpenArticle(40);
   WatchView();
   backend().MouseCell(At(100), kTrackColumn, 2, 1);
@@ -337,7 +337,7 @@ TEST_F(ViewerTest, TrackPagesEvery100msThenDrags) {
   EXPECT_LE(page_gap, std::chrono::milliseconds(110));
 }
 
-TEST_F(ViewerTest, KeysThatClose) {
+TEST_F(ArticleViewerTest, KeysThatClose) {
   struct Case {
     std::string codes;
     bool closes;
@@ -363,7 +363,7 @@ TEST_F(ViewerTest, KeysThatClose) {
   }
 }
 
-TEST_F(ViewerTest, ClosingGivesTheMainMenuBack) {
+TEST_F(ArticleViewerTest, ClosingGivesTheMainMenuBack) {
   currentmenu = 5;
   currentselect = 3;
   AddEntry(20, testing_support::TextEntry("Fifth menu", "Third entry", Body(30)));
@@ -388,7 +388,7 @@ TEST_F(ViewerTest, ClosingGivesTheMainMenuBack) {
   EXPECT_EQ(TheMouseDriver().hide_counter(), 0);
 }
 
-TEST_F(ViewerTest, AFailedLoadLeavesTheMainMenuWithTheError) {
+TEST_F(ArticleViewerTest, AFailedLoadLeavesTheMainMenuWithTheError) {
   currentmenu = 4;
   currentselect = 2;
   ASSERT_EQ(dfp, nullptr);

@@ -1,4 +1,4 @@
-// The page's GIF reader against the picture viewer's, which reads with
+// The page's GIF decoder against the picture viewer's, which reads with
 // giflib: on the pictures, on small pictures of every layout, and
 // on damaged copies of them, both must accept the same files and give the
 // same pixels and palette, and refuse the same files.
@@ -42,7 +42,7 @@ class GifTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Both readers on `bytes`; a failure names the case.
+  // Both decoders on `bytes`; a failure names the case.
   void ExpectAgree(const std::string& bytes, const std::string& what) {
     const fs::path file = dir_ / "picture.gif";
     std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -51,8 +51,8 @@ class GifTest : public ::testing::Test {
     const bool want_ok = picview::LoadGifPicture(file.string(), want, want_error);
     const bool got_ok = DecodeGif(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                                   got, got_error);
-    ASSERT_EQ(got_ok, want_ok) << what << ": the viewer says '" << want_error << "', the page '"
-                               << got_error << "'";
+    ASSERT_EQ(got_ok, want_ok) << what << ": the picture viewer says '" << want_error
+                               << "', the page '" << got_error << "'";
     ++(got_ok ? accepted_ : refused_);
     if (!got_ok) {
       EXPECT_FALSE(got_error.empty()) << what;

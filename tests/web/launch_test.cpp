@@ -1,5 +1,5 @@
-// The viewer's launch in the page: which programs start, the command line
-// as the viewer checks it, and the viewer's statuses for good, missing and
+// The picture viewer's launch in the page: which programs start, the command line
+// as the picture viewer checks it, and its statuses for good, missing and
 // damaged pictures.
 #include "web/launch.h"
 
@@ -40,7 +40,7 @@ Outcome Launch(const char* path, std::vector<const char*> argv, int show_status 
   return o;
 }
 
-TEST(WebLaunch, CommandLinesAsTheViewerChecksThem) {
+TEST(WebLaunch, CommandLinesAsThePictureViewerChecksThem) {
   const std::string kov4 = kIssue + "/KOV4.DAT";
   const std::string kov3 = kIssue + "/KOV3.DAT";
   const char* p4 = kov4.c_str();
@@ -51,7 +51,7 @@ TEST(WebLaunch, CommandLinesAsTheViewerChecksThem) {
     std::vector<const char*> argv;
     int status;
     int mode_width;       // 0: nothing shown
-    const char* message;  // the start of the viewer's message, "" for none
+    const char* message;  // the start of the picture viewer's message, "" for none
   } kCases[] = {
       // name            path        argv                                            status  mode
       // message

@@ -10,7 +10,7 @@ const kLandscape = { width: 844, height: 390 };
 const kLit1 = 'Lit\u00b71';
 const kLit1First = title(6);
 const kLit1Third = title(8);
-// A poem longer than the viewer's page.
+// A poem longer than the article viewer's page.
 const kLit2First = title(12);
 
 // Opens the page as a phone of `size` shows it, at the opening question.
@@ -76,7 +76,7 @@ pageTest('a swipe scrolls an article; a long press closes it', async (kov) => {
   }
   await kov.page.touchscreen.touchEnd();
   await kov.waitFor('the article scrolled by the swipe', (rows) => readOf(rows) > 0);
-  // A finger held still is the right button, which closes the viewer.
+  // A finger held still is the right button, which closes the article viewer.
   const p = await kov.cellPoint(40, 12);
   await kov.page.touchscreen.touchStart(p.x, p.y);
   await sleep(800);
@@ -86,7 +86,7 @@ pageTest('a swipe scrolls an article; a long press closes it', async (kov) => {
 }, { opening: false });
 
 // The page's own parts on a phone: the touch keys' and the frame's boxes,
-// the note to turn the phone, and what the viewport lets the reader do.
+// the note to turn the phone, and what the viewport lets the user do.
 function phoneParts(kov) {
   return kov.page.evaluate(() => {
     const box = (id) => {

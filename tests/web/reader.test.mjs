@@ -1,4 +1,4 @@
-// The web page as a reader uses it: keys, mouse and touch in a real
+// The web page as a user uses it: keys, mouse and touch in a real
 // browser, the screen read from the accessibility tree.
 import assert from 'node:assert/strict';
 
@@ -234,7 +234,7 @@ pageTest('the picture entry shows the picture on a 4:3 frame until a key', async
   await kov.waitForRowText(49, 'Info');
 });
 
-pageTest('a damaged picture shows nothing and returns, as from the viewer', async (kov) => {
+pageTest('a damaged picture shows nothing and returns, as from the picture viewer', async (kov) => {
   // The picture entry's file, cut to half inside the packed data files.
   const loader = await (await fetch(`${kov.url}kov.js`)).text();
   const at = loader.match(/"filename":"\/KOV4\.DAT","start":(\d+),"end":(\d+)/);
@@ -250,11 +250,11 @@ pageTest('a damaged picture shows nothing and returns, as from the viewer', asyn
   await kov.toMainMenu();
   await rightTo(kov, 2);
   await kov.key('Enter');
-  await kov.waitFor('the viewer\'s message', () => messages.some((m) => m.includes('KOV4.DAT')));
+  await kov.waitFor('the picture viewer\'s message', () => messages.some((m) => m.includes('KOV4.DAT')));
   assert.match(messages.find((m) => m.includes('KOV4.DAT')), /^KOV2\.DAT: KOV4\.DAT: damaged GIF/);
   assert.equal((await pageState(kov)).picture, false);
   await kov.waitForRowText(49, 'Info');
-  assert.equal(await kov.find('ERROR'), null);  // no failure block: the viewer ran
+  assert.equal(await kov.find('ERROR'), null);  // no failure block: the picture viewer ran
   // The menu goes on: the next entry opens.
   await kov.key('ArrowDown');
   await kov.key('Enter');

@@ -1,4 +1,4 @@
-// The touch keys: the keys a reader needs that a phone's keyboard lacks or
+// The touch keys: the keys a user needs that a phone's keyboard lacks or
 // hides (the answers, Esc, Enter, the arrows, PgUp and PgDn), as buttons
 // beside the screen. A key goes to the program as the terminal would send
 // it; held, it repeats as a keyboard does.

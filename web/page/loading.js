@@ -55,8 +55,8 @@ async function fetchBytes(file) {
   p.total = Number(response.headers.get('Content-Length')) || 0;
   const parts = [];
   try {
-    for (const reader = response.body.getReader(); ;) {
-      const { done, value } = await reader.read();
+    for (const stream = response.body.getReader(); ;) {
+      const { done, value } = await stream.read();
       if (done) break;
       parts.push(value);
       p.loaded += value.length;

@@ -35,7 +35,7 @@ export function startReader({ Terminal, createKov, wasm, data }) {
     theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
   });
 
-  // Ctrl-C (or Ctrl-Insert) over a selection copies it, as a reader expects;
+  // Ctrl-C (or Ctrl-Insert) over a selection copies it, as a user expects;
   // without one it is the program's key. Shift-drag selects, since the
   // program takes the mouse.
   term.attachCustomKeyEventHandler(
