@@ -104,7 +104,7 @@ function(kov_web_rules)
   # issue's data files (all that mkissue made) are packed beside the
   # program and loaded with it.
   # The heap grows when a picture needs more (a GIF may declare 4096x4096,
-  # as the viewer accepts: some 50 MB), up to 256 MB; where the browser
+  # as the picture viewer accepts: some 50 MB), up to 256 MB; where the browser
   # gives no more, the program stops and the page says so.
   set(web_linkflags -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKov -sENVIRONMENT=web

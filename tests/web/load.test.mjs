@@ -109,12 +109,12 @@ async function openPicture(kov) {
   await kov.key('Enter');
 }
 
-pageTest('a GIF declaring 4096x4096 is refused as by the viewer; the menu goes on', async (kov) => {
+pageTest('a GIF declaring 4096x4096 is refused as by the picture viewer; the menu goes on', async (kov) => {
   await withHugeGif(kov);
   const messages = [];
   kov.page.on('console', (m) => messages.push(m.text()));
   await openPicture(kov);
-  await kov.waitFor('the viewer\'s message', () => messages.some((m) => m.startsWith('KOV2.DAT: KOV4.DAT: ')));
+  await kov.waitFor('the picture viewer\'s message', () => messages.some((m) => m.startsWith('KOV2.DAT: KOV4.DAT: ')));
   await kov.waitForRowText(49, 'Info');
   assert.equal(await kov.page.$eval('#picture', (c) => c.hidden), true);
   await kov.key('ArrowDown');
