@@ -364,6 +364,8 @@ void ModeTracker::FinishCsi(char final_byte) {
     modes_.erase(7);
     modes_.erase(25);
     region_top_ = region_bottom_ = 0;
+  } else if (final_byte == 'q' && (p == ">" || p == ">0")) {
+    ++version_queries_;  // XTVERSION: ESC[>q
   }
 }
 
@@ -550,6 +552,7 @@ void Session::SetUpEmulator() {
   vt::TermSetup setup;
   setup.altscreen = true;
   setup.vga_palette = options_.vga_palette;
+  setup.light_theme = options_.light_theme;
   setup.callbacks = &EmulatorCallbacks::kScreen;
   setup.user = this;
   vt_.reset(vt::NewTerm(options_.rows, options_.cols, setup).release());
@@ -703,13 +706,18 @@ std::size_t IncompleteUtf8Tail(std::string_view bytes) {
 void Session::Feed(const char* bytes, std::size_t len) {
   {
     std::lock_guard lock(mu_);
+    // Before the emulator's own answers to the same bytes (DA1 after
+    // XTVERSION), as a terminal answers in order.
+    modes_.Feed(std::string_view(bytes, len));
+    for (int n = modes_.TakeVersionQueries(); n > 0 && options_.answer_queries; --n) {
+      if (!options_.xtversion.empty()) answers_ += "\x1bP>|" + options_.xtversion + "\x1b\\";
+    }
     // libvterm decodes a character split across two writes as U+FFFD, so
     // the start of one waits for the rest.
     utf8_tail_.append(bytes, len);
     const std::size_t keep = IncompleteUtf8Tail(utf8_tail_);
     vterm_input_write(vt_.get(), utf8_tail_.data(), utf8_tail_.size() - keep);
     utf8_tail_.erase(0, utf8_tail_.size() - keep);
-    modes_.Feed(std::string_view(bytes, len));
     if (options_.keep_output) output_.append(bytes, len);
     bytes_ += len;
     last_output_ = Clock::now();

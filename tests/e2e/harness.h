@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -58,6 +59,12 @@ struct SessionOptions {
   // Colours 0-15 and the default colours are those of a VGA text screen,
   // so that Fg and Bg compare with the VGA palette.
   bool vga_palette = true;
+  // With the VGA palette: the default colours black on white (xterm's own
+  // theme), so that a cell left in them shows.
+  bool light_theme = false;
+  // The answer to XTVERSION (CSI > q), "XTerm(379)" for instance, which
+  // libvterm does not give; none when empty.
+  std::string xtversion;
   // False: the pty reports a size of 0x0, as some serial lines do; the
   // emulator keeps cols x rows.
   bool report_size = true;
@@ -112,6 +119,8 @@ class ModeTracker {
   bool Mode(int mode) const;
   // Whether a scrolling region smaller than `rows` lines is in effect.
   bool RegionSet(int rows) const;
+  // How many XTVERSION queries (CSI > q) came since the last call.
+  int TakeVersionQueries() { return std::exchange(version_queries_, 0); }
 
  private:
   enum class State { kGround, kEscape, kCsi };
@@ -127,6 +136,7 @@ class ModeTracker {
   std::map<int, bool> modes_;
   int region_top_ = 0;  // 0: the default, the whole screen
   int region_bottom_ = 0;
+  int version_queries_ = 0;
 };
 
 // An owned file descriptor.

@@ -26,8 +26,8 @@ Term NewTerm(int rows, int cols, const TermSetup& setup) {
       const VTermColor c = Rgb(AnsiColourRgb(i));
       vterm_state_set_palette_color(state, i, &c);
     }
-    const VTermColor fg = Rgb(kVgaPalette[7]);
-    const VTermColor bg = Rgb(kVgaPalette[0]);
+    const VTermColor fg = Rgb(setup.light_theme ? kVgaPalette[0] : kVgaPalette[7]);
+    const VTermColor bg = Rgb(setup.light_theme ? 0xFFFFFF : kVgaPalette[0]);
     vterm_state_set_default_colors(state, &fg, &bg);
   }
   vterm_screen_reset(screen, 1);

@@ -1,7 +1,7 @@
 // libvterm set up once for every suite and the bench: a terminal of the
 // given size with its screen layer reset, optionally decoding UTF-8, with
 // the alternate screen, the VGA palette as its 16 colours (light grey on
-// black by default, as the console), and screen callbacks of its user's.
+// black by default, as the console, or a light theme), and screen callbacks of its user's.
 #pragma once
 
 #include <vterm.h>
@@ -14,6 +14,9 @@ struct TermSetup {
   bool utf8 = true;
   bool altscreen = false;
   bool vga_palette = false;
+  // The terminal's own colours black on white, as xterm's default theme,
+  // in place of the console's light grey on black.
+  bool light_theme = false;
   const VTermScreenCallbacks* callbacks = nullptr;  // set before the reset
   void* user = nullptr;
 };

@@ -1,0 +1,223 @@
+// kov inside the multiplexers readers run it in, tmux and GNU screen as
+// Debian ships them, each on a private socket: the multiplexer itself runs
+// on the pseudo-terminal, so libvterm shows what it draws of kov's pane,
+// and every screen of a tour must match, cell for cell, what libvterm
+// shows of kov run directly with the same TERM.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/kov_support.h"
+
+namespace kov::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Mux { kTmux, kScreen };
+
+struct MuxCase {
+  const char* name;
+  Mux mux;
+  const char* inner_term;  // TERM inside; null for the multiplexer's own
+  bool light_theme;        // the outer terminal black on white, as xterm's default
+};
+
+std::ostream& operator<<(std::ostream& out, const MuxCase& c) {
+  return out << c.name;
+}
+
+// The output of `argv` run to its end, or "" when it fails.
+std::string Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {}) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> args;
+    dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);  // "no server running" after the end
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
+}
+
+// A multiplexer server of our own: its socket and configuration in a
+// private folder, and the server ended with the test.
+class MuxServer {
+ public:
+  explicit MuxServer(const MuxCase& c) : case_(c) {
+    char tmpl[] = "/tmp/kov-mux-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    chmod(dir_.c_str(), 0700);  // screen refuses a socket folder others can read
+    std::ofstream conf(dir_ / "conf");
+    if (c.mux == Mux::kTmux) {
+      conf << "set -g status off\n"
+              // The outer terminal, libvterm, takes 24-bit colour.
+              "set -as terminal-features ',xterm-256color:RGB'\n";
+      if (c.inner_term) conf << "set -g default-terminal " << c.inner_term << "\n";
+    } else {
+      conf << "startup_message off\n";
+      if (c.inner_term) conf << "term " << c.inner_term << "\n";
+    }
+  }
+  ~MuxServer() {
+    if (case_.mux == Mux::kTmux) {
+      Run({"tmux", "-S", Socket(), "kill-server"});
+    } else {
+      Run({"screen", "-S", "kov", "-X", "quit"}, {{"SCREENDIR", Socket()}});
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  MuxServer(const MuxServer&) = delete;
+  MuxServer& operator=(const MuxServer&) = delete;
+
+  std::string Socket() const { return (dir_ / (case_.mux == Mux::kTmux ? "tmux" : "screens")).string(); }
+
+  // `kov` in `dir`, inside the multiplexer on the emulator.
+  SessionOptions Options(const IssueDir& dir, std::vector<std::string> tmux_options = {}) const {
+    SessionOptions o = KovOptions(dir);
+    o.light_theme = case_.light_theme;
+    const std::string kov = (dir / "kov").string();
+    if (case_.mux == Mux::kTmux) {
+      o.path = "tmux";
+      o.args = {"-S", Socket(), "-f", (dir_ / "conf").string(), "new-session", "-c", o.cwd};
+      o.args.insert(o.args.end(), tmux_options.begin(), tmux_options.end());
+      o.args.push_back(kov);
+    } else {
+      fs::create_directory(Socket());
+      chmod(Socket().c_str(), 0700);
+      o.path = "screen";
+      o.args = {"-U", "-c", (dir_ / "conf").string(), "-S", "kov", kov};
+      o.env["SCREENDIR"] = Socket();
+      // Screen 4 has no 24-bit colour: the outer terminal is said to take
+      // 256, and the direct run has the same.
+      o.colorterm.clear();
+    }
+    return o;
+  }
+
+  // kov run directly, with the environment it has inside.
+  SessionOptions Direct(const IssueDir& dir) const {
+    SessionOptions o = KovOptions(dir);
+    o.light_theme = case_.light_theme;
+    o.term = case_.inner_term ? case_.inner_term : case_.mux == Mux::kTmux ? "tmux-256color" : "screen";
+    if (case_.mux == Mux::kScreen) o.colorterm.clear();
+    return o;
+  }
+
+  // What tmux says of its pane (`#{pane_title}`, for instance).
+  std::string Display(const std::string& format) const {
+    std::string out = Run({"tmux", "-S", Socket(), "display-message", "-p", format});
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+ private:
+  MuxCase case_;
+  fs::path dir_;
+};
+
+// The multiplexer shows what the direct run shows, within `timeout`: both
+// are sampled again and again, as a blinking cell or the pulsing prompt may
+// stand in another phase in each.
+testing::AssertionResult SameScreen(Session& direct, Session& mux, std::string_view what) {
+  const auto deadline = std::chrono::steady_clock::now() + kKovTimeout;
+  Shot want;
+  while (std::chrono::steady_clock::now() < deadline) {
+    want = Snapshot(direct);
+    if (mux.WaitFor([&] { return Snapshot(mux) == want; }, Millis(700))) {
+      return testing::AssertionSuccess();
+    }
+  }
+  int differ = 0;
+  const Shot got = Snapshot(mux);
+  for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) differ += got[i] != want[i];
+  return testing::AssertionFailure() << what << ": " << differ << " cells differ; first at "
+                                     << Difference(mux, want) << "\ndirectly:\n"
+                                     << direct.Dump();
+}
+
+// The main menu drawn and still: in 256 colours the current caption is
+// not the VGA's light magenta that Open() looks for.
+testing::AssertionResult AtMenu(Session& s, std::string_view entry) {
+  if (!s.WaitForText(entry, kKovTimeout)) return Failed(s, "no menu with " + std::string(entry));
+  if (auto shown = Shows(s, Shown::kMainMenu); !shown) return shown;
+  return Settles(s);
+}
+
+class MuxTest : public testing::TestWithParam<MuxCase> {
+ protected:
+  IssueDir dir_;
+  MuxServer server_{GetParam()};
+};
+
+// The tour: the opening, the main menu, an art page, the article viewer,
+// each the same in the multiplexer as directly.
+TEST_P(MuxTest, EveryScreenOfTheTourMatchesTheDirectRun) {
+  Session direct(server_.Direct(dir_));
+  Session mux(server_.Options(dir_));
+  for (Session* s : {&direct, &mux}) ASSERT_TRUE(s->WaitForText("Choice:", kKovTimeout)) << s->Dump();
+  EXPECT_TRUE(SameScreen(direct, mux, "the opening"));
+  for (Session* s : {&direct, &mux}) {
+    s->Send("y");
+    ASSERT_TRUE(AtMenu(*s, "About This Issue"));
+  }
+  EXPECT_TRUE(SameScreen(direct, mux, "the main menu"));
+  for (Session* s : {&direct, &mux}) {
+    s->Key("Enter");
+    ASSERT_TRUE(Shows(*s, Shown::kArtPrompt));
+  }
+  EXPECT_TRUE(SameScreen(direct, mux, "an art page"));
+  for (Session* s : {&direct, &mux}) {
+    s->Send(" ");
+    ASSERT_TRUE(AtMenu(*s, "About This Issue"));
+    Presses(*s, "Right", 3);
+    ASSERT_TRUE(AtMenu(*s, "Inventory of a Drawer"));
+    s->Key("Enter");
+    ASSERT_TRUE(Shows(*s, Shown::kArticle));
+    ASSERT_TRUE(Settles(*s));
+  }
+  EXPECT_TRUE(SameScreen(direct, mux, "the article viewer"));
+  for (Session* s : {&direct, &mux}) {
+    s->Key("Escape");
+    ASSERT_TRUE(AtMenu(*s, "Inventory of a Drawer"));
+  }
+  EXPECT_TRUE(LeaveToBanner(direct));
+  EXPECT_TRUE(LeaveWith(mux, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Multiplexers, MuxTest,
+    testing::Values(MuxCase{"TmuxOwnTerm", Mux::kTmux, nullptr, false},
+                    MuxCase{"TmuxXterm256", Mux::kTmux, "xterm-256color", false},
+                    MuxCase{"ScreenOwnTermLight", Mux::kScreen, nullptr, true},
+                    MuxCase{"ScreenXterm256", Mux::kScreen, "xterm-256color", false}),
+    [](const testing::TestParamInfo<MuxCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kov::e2e
