@@ -63,7 +63,7 @@ std::string ProgramName(const char* argv0) {
 
 // Sends the queries and reads answers until DA1 has come or time is up.
 ProbeResult Probe(const TerminalSession& term) {
-  term.Write(ProbeQuery());
+  term.Write(ProbeQuery(MayAskKitty()));
   auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
   ProbeParser parser;
   while (!parser.Done()) {

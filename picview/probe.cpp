@@ -1,16 +1,30 @@
 #include "picview/probe.h"
 
+#include "term/queries.h"
+
 #include <charconv>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace kov::picview {
 
 namespace {
 
+constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view kQuery =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
     "\x1b[16t"
     "\x1b[c";
+
+// Terminals that take the kitty graphics protocol, by what they put in the
+// environment: TERM, or TERM_PROGRAM.
+constexpr std::string_view kKittyTerms[] = {"xterm-kitty", "xterm-ghostty"};
+constexpr std::string_view kKittyPrograms[] = {"WezTerm", "ghostty"};
+
+std::string_view Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
 
 // A report's parameters "62;4;22" as numbers; one that is not a number,
 // or too large, counts as 0.
@@ -47,8 +61,20 @@ bool ListsSixel(const std::vector<int>& attributes) {
 
 }  // namespace
 
-std::string_view ProbeQuery() {
-  return kQuery;
+bool MayAskKitty() {
+  if (MultiplexerFromEnvironment() != Multiplexer::kNone) return false;
+  if (!Env("KITTY_WINDOW_ID").empty()) return true;
+  for (std::string_view t : kKittyTerms) {
+    if (Env("TERM").starts_with(t)) return true;
+  }
+  for (std::string_view p : kKittyPrograms) {
+    if (Env("TERM_PROGRAM") == p) return true;
+  }
+  return false;
+}
+
+std::string ProbeQuery(bool ask_kitty) {
+  return (ask_kitty ? std::string(kKittyQuery) : std::string()) + std::string(kQuery);
 }
 
 // The answers carry no time that matters: nothing here waits on the clock.

@@ -2,12 +2,14 @@
 // sixel terminal from a plain one (both say TERM=xterm-256color), so the
 // picture viewer sends queries and reads the answers (ST is the ESC backslash pair):
 //   kitty graphics query  ESC_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA ST  -> ESC_Gi=31;OK ST
+//                         (only where MayAskKitty)
 //   cell size in pixels   ESC[16t                                -> ESC[6;height;width t
 //   primary attributes    ESC[c                                  -> ESC[?class;attrs... c
 // DA1 goes last: every terminal answers it, so its answer ends the wait
 // even when the others are ignored. Attribute 4 in the DA1 answer is sixel.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "term/input_decoder.h"
@@ -23,8 +25,15 @@ struct ProbeResult {
   int cell_height = 0;
 };
 
-// The queries, in the order they are sent.
-std::string_view ProbeQuery();
+// Whether the kitty graphics query may be sent: only to a terminal that
+// says in its environment that it takes the protocol, with no multiplexer
+// between. The query is an APC string, which tmux and GNU screen take as
+// the window's title (and keep after the viewer ends), and which a
+// terminal that does not know it may show.
+bool MayAskKitty();
+
+// The queries, in the order they are sent; the kitty one first, if asked.
+std::string ProbeQuery(bool ask_kitty);
 
 // Reads the answers as they arrive, in pieces of any size.
 class ProbeParser {

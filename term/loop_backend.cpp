@@ -111,7 +111,8 @@ void LoopBackend::Deliver(const InputEvent& e) {
       DeliverWheel(e.notches);
       break;
     case InputEvent::Kind::kReport:
-      return;  // an answer nobody here asked for
+      DeliverReport(e);
+      return;  // no input of the program's
     case InputEvent::Kind::kFocusLost:
       DeliverFocusLost();
       break;

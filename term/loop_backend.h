@@ -42,6 +42,8 @@ class LoopBackend : public Backend {
   // A mouse report (or a wheel notch's position) to the mouse driver: by
   // default clamped to the screen, the report's cell as the screen's.
   virtual void DeliverPointer(const InputEvent& e);
+  // An answer of the terminal's to a query; by default nobody asked.
+  virtual void DeliverReport(const InputEvent&) {}
 
   Renderer renderer_;
   InputDecoder decoder_;

@@ -188,8 +188,12 @@ void SgrPen::Apply(std::string& out, std::uint16_t cell) {
   bg_sent = b;
 }
 
-Renderer::Renderer(ColorMode mode, Glyphs glyphs, bool repeat)
-    : mode_(mode), glyphs_(glyphs), repeat_(repeat), pen_(PenFor(mode)) {}
+Renderer::Renderer(ColorMode mode, Glyphs glyphs, bool repeat, bool erase_in_colour)
+    : mode_(mode),
+      glyphs_(glyphs),
+      repeat_(repeat),
+      erase_in_colour_(erase_in_colour),
+      pen_(PenFor(mode)) {}
 
 void Renderer::Invalidate() {
   invalid_ = true;
@@ -254,7 +258,9 @@ void Renderer::Compose(const TextScreen& s, const PointerView& p, bool blink_on,
 }
 
 // Clears the whole terminal in VGA black (the screen stands on black, as
-// on a monitor), so that no blank black cell needs sending after it.
+// on a monitor), so that no blank black cell needs sending after it. Where
+// an erase shows the terminal's own background instead, every cell of the
+// frame is drawn and the black around it painted.
 void Renderer::FullRedraw(std::string& out) {
   if (region_top_ != 0) out += KOV_REGION_RESET;
   region_top_ = region_bottom_ = 0;
@@ -263,9 +269,35 @@ void Renderer::FullRedraw(std::string& out) {
   pen_.Apply(out, MakeCell(' ', 0));
   out += KOV_CLEAR;
   row_ = col_ = 0;
-  shown_.assign(want_.size(), MakeCell(' ', 0));
+  shown_.assign(want_.size(), erase_in_colour_ ? MakeCell(' ', 0) : kUnknown);
   base_.assign(want_.size(), kUnknown);
   invalid_ = false;
+  if (!erase_in_colour_) PaintMargins(out);
+}
+
+// The terminal's cells beside and above and below the frame, as black
+// blanks.
+void Renderer::PaintMargins(std::string& out) {
+  auto paint = [&](int row, int from, int to) {
+    if (from > to) return;
+    pen_.Apply(out, MakeCell(' ', 0));
+    out += kov::Cup(row, from);
+    const int n = to - from + 1;
+    if (repeat_ && n > 4) {
+      out += ' ' + Csi(n - 1, 'b');
+    } else {
+      out.append(static_cast<std::size_t>(n), ' ');
+    }
+  };
+  for (int row = 1; row <= view_.term_rows; ++row) {
+    if (row <= view_.row_off || row > view_.row_off + rows_) {
+      paint(row, 1, view_.term_cols);
+    } else {
+      paint(row, 1, view_.col_off);
+      paint(row, view_.col_off + kScreenCols + 1, view_.term_cols);
+    }
+  }
+  row_ = col_ = 0;
 }
 
 // Whether new row `now` shows what old row `before` showed (both without
@@ -280,6 +312,9 @@ bool Renderer::SameRow(int now, int before) const {
 // and moves them with the terminal's scrolling region, when that saves
 // redrawing more rows than it spoils.
 Renderer::Scroll Renderer::ScrollMovedRows(std::string& out) {
+  // The rows a scroll brings in beside the frame would take the
+  // terminal's own background.
+  if (!erase_in_colour_ && view_.term_cols > kScreenCols) return {0, 0, 0, 0};
   int changed = 0;
   for (int row = 1; row <= rows_; ++row) changed += !SameRow(row, row);
   if (changed <= kMinScrollBenefit) return {0, 0, 0, 0};
@@ -344,7 +379,10 @@ void Renderer::ApplyScroll(std::string& out, int first, int last, int shift) {
     row_ = first;
   }
   col_ = 1;
-  const Cell blank = MakeCell(' ', static_cast<std::uint8_t>(bg << 4));
+  // Without an erase in colour, what the rows scrolled in show is not a
+  // VGA colour: they are drawn whole.
+  const Cell blank =
+      erase_in_colour_ ? MakeCell(' ', static_cast<std::uint8_t>(bg << 4)) : kUnknown;
   for (auto* cells : {&shown_, &base_}) {
     std::vector<Cell> moved = *cells;
     for (int row = first; row <= last; ++row) {

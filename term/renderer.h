@@ -66,9 +66,12 @@ struct SgrPen {
 class Renderer {
  public:
   // `repeat`: the terminal takes ECMA-48's REP (CSI n b), which repeats
-  // the glyph before it, for runs of the same cell.
+  // the glyph before it, for runs of the same cell. `erase_in_colour`: an
+  // erase fills with the background in effect (terminfo's bce); without
+  // it an erased cell shows the terminal's own background, so every black
+  // cell is drawn.
   explicit Renderer(ColorMode mode = ColorMode::kTrueColor, Glyphs glyphs = Glyphs::kUtf8,
-                    bool repeat = false);
+                    bool repeat = false, bool erase_in_colour = true);
 
   // The bytes for this frame; empty when nothing changed. `blink_on`: the
   // phase in which blinking cells show their character.
@@ -80,6 +83,8 @@ class Renderer {
   // Whether the last frame held visible blinking cells.
   bool HasBlink() const { return has_blink_; }
   ColorMode mode() const { return mode_; }
+  // REP from the next frame on (once the terminal has said it takes it).
+  void SetRepeat(bool repeat) { repeat_ = repeat; }
 
  private:
   using Cell = std::uint16_t;
@@ -87,6 +92,7 @@ class Renderer {
 
   void Compose(const TextScreen& s, const PointerView& p, bool blink_on, const RenderView& v);
   void FullRedraw(std::string& out);
+  void PaintMargins(std::string& out);
   // A move of rows first..last of the terminal by `shift` rows (up when
   // positive) through the scrolling region, and what it saves.
   struct Scroll {
@@ -115,6 +121,7 @@ class Renderer {
   ColorMode mode_;
   Glyphs glyphs_;
   bool repeat_;
+  bool erase_in_colour_;
   SgrPen pen_;
 
   int rows_ = 0;                 // terminal rows the frame covers

@@ -24,9 +24,7 @@ constexpr const char* kTrueColorTerms[] = {"xterm-kitty", "alacritty", "foot",
 constexpr int kLegacyMagic = 0432;      // numbers of 16 bits
 constexpr int kNumbers32Magic = 01036;  // numbers of 32 bits
 constexpr int kCupIndex = 10;           // cursor_address among the standard strings
-constexpr int kRepIndex = 121;          // repeat_char
-// repeat_char as ECMA-48's REP: the character, then CSI count-1 b.
-constexpr std::string_view kEcmaRep = "%p1%c\x1b[%p2%{1}%-%db";
+constexpr int kBceIndex = 28;           // back_color_erase among the booleans
 // No compiled entry is anywhere near this; a longer file is not one.
 constexpr std::streamsize kMaxEntry = 1 << 20;
 
@@ -125,6 +123,19 @@ EntryString StringOf(std::string_view b, int index) {
   return {CursorAddressing::kYes, rest.substr(0, rest.find('\0'))};
 }
 
+// Boolean capability `index` of a compiled entry: kUnknown when the bytes
+// are no entry.
+CursorAddressing BooleanOf(std::string_view b, int index) {
+  const int magic = Short(b, 0);
+  if (magic != kLegacyMagic && magic != kNumbers32Magic) return CursorAddressing::kUnknown;
+  const int names = Short(b, 2), bools = Short(b, 4);
+  if (names < 0 || bools < 0) return CursorAddressing::kUnknown;
+  const std::size_t at = 12 + static_cast<std::size_t>(names) + static_cast<std::size_t>(index);
+  if (index >= bools) return CursorAddressing::kNo;
+  if (at >= b.size()) return CursorAddressing::kUnknown;
+  return b[at] == 1 ? CursorAddressing::kYes : CursorAddressing::kNo;
+}
+
 // The entry of `term`, if there is one to read.
 bool TermEntry(const char* term, std::string& bytes) {
   if (!term || !*term) return false;
@@ -140,9 +151,8 @@ CursorAddressing EntryHasCup(std::string_view b) {
   return StringOf(b, kCupIndex).found;
 }
 
-bool EntryRepeatsChar(std::string_view b) {
-  const EntryString rep = StringOf(b, kRepIndex);
-  return rep.found == CursorAddressing::kYes && rep.text == kEcmaRep;
+bool EntryErasesInColour(std::string_view b) {
+  return BooleanOf(b, kBceIndex) != CursorAddressing::kNo;
 }
 
 CursorAddressing CanAddressCursor(const char* term) {
@@ -152,9 +162,9 @@ CursorAddressing CanAddressCursor(const char* term) {
   return EntryHasCup(bytes);
 }
 
-bool CanRepeatChar(const char* term) {
+bool ErasesInColour(const char* term) {
   std::string bytes;
-  return TermEntry(term, bytes) && EntryRepeatsChar(bytes);
+  return !TermEntry(term, bytes) || EntryErasesInColour(bytes);
 }
 
 bool LocaleIsUtf8() {

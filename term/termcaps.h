@@ -1,6 +1,6 @@
 // What kov must know of the terminal before it takes it over: whether TERM
-// names a terminal that can address the cursor and whether it can repeat a
-// character (read from its compiled terminfo entry), how many colours it
+// names a terminal that can address the cursor and whether an erase fills
+// in colour (read from its compiled terminfo entry), how many colours it
 // shows, and whether the locale's character set is UTF-8.
 #pragma once
 
@@ -24,10 +24,12 @@ CursorAddressing CanAddressCursor(const char* term);
 // are no entry.
 CursorAddressing EntryHasCup(std::string_view entry);
 
-// Whether the entry of `term` repeats a character with ECMA-48's REP (its
-// repeat_char is exactly that), and the same of an entry's bytes.
-bool CanRepeatChar(const char* term);
-bool EntryRepeatsChar(std::string_view entry);
+// Whether an erase on the terminal of `term` fills with the background in
+// effect (its entry has back_color_erase, bce), and the same of an entry's
+// bytes. A TERM without an entry is taken as erasing in colour, as most
+// terminals do.
+bool ErasesInColour(const char* term);
+bool EntryErasesInColour(std::string_view entry);
 
 // Whether the character set of the locale the environment names (LC_ALL,
 // LC_CTYPE, LANG, in that order) is UTF-8: from the C library when it has

@@ -31,6 +31,14 @@ constexpr int kMaxReadsPerGather = 16;
 
 TerminalBackend* g_active = nullptr;
 
+// How long the first frame may wait for the terminal's answers.
+constexpr Duration kAnswerWait = std::chrono::milliseconds(50);
+
+std::string_view Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
 constexpr int kFlagSignals[] = {SIGWINCH};  // see wait_mask_
 
 sigset_t FlagSignals() {
@@ -67,7 +75,14 @@ bool TerminalBackend::Start() {
   mouse_ = true;
   color_mode_ = ColorModeFor(term, std::getenv("COLORTERM"));
   glyphs_ = LocaleIsUtf8() ? Glyphs::kUtf8 : Glyphs::kAscii;
-  renderer_ = Renderer(color_mode_, glyphs_, CanRepeatChar(term));
+  multiplexer_ = MultiplexerFromEnvironment();
+  mouse_tracking_ = multiplexer_ != Multiplexer::kScreen;
+  erase_in_colour_ = ErasesInColour(term);
+  answers_ = TerminalAnswers();
+  answers_awaited_ = false;
+  // No REP until the terminal has named itself as repeating any character.
+  renderer_ = Renderer(color_mode_, glyphs_, false, erase_in_colour_);
+  ApplyAnswers();
   g_signal.saved = saved_;
   g_signal.size_back_len = 0;
   g_signal.interrupt_exits = true;
@@ -82,7 +97,8 @@ bool TerminalBackend::Start() {
   wait_mask_ = saved_mask_;
   for (int sig : kFlagSignals) sigdelset(&wait_mask_, sig);
   EnterMode();
-  WriteAll(KOV_KITTY_KEYS_QUERY, sizeof KOV_KITTY_KEYS_QUERY - 1);
+  WriteAll(StartupQueryBytes());
+  queries_sent_ = Now();
   AskToGrow();
   static bool at_exit = false;
   Screen();  // the console outlives the exit handler registered after it
@@ -127,7 +143,7 @@ void TerminalBackend::EnterMode() {
   const termios raw = RawMode(saved_);
   tcsetattr(kIn, TCSANOW, &raw);
   std::string enter = kEnterScreen;
-  if (mouse_) enter += kMouseOn;
+  if (mouse_tracking_) enter += kMouseOn;
   enter += kFocusOn;
   if (kitty_keys_) enter += KOV_KITTY_KEYS_PUSH;
   WriteAll(enter);
@@ -184,7 +200,56 @@ Duration TerminalBackend::Now() {
   return std::chrono::steady_clock::now() - start_;
 }
 
+// The first frame waits for the answers to the start-up queries, until
+// the DA1 answer that ends them or kAnswerWait: a terminal answers within
+// a millisecond, a remote one later, and what comes later still counts.
+void TerminalBackend::AwaitAnswers() {
+  while (!answers_awaited_ && !answers_.Complete()) {
+    const Duration left = queries_sent_ + kAnswerWait - Now();
+    if (left <= Duration{0}) break;
+    Gather(left);
+  }
+  answers_awaited_ = true;
+}
+
+void TerminalBackend::DeliverReport(const InputEvent& e) {
+  if (answers_.Take(e)) ApplyAnswers();
+}
+
+// What the environment and the answers so far tell, put to use: REP only
+// where the terminal itself has named itself as repeating any character
+// and no multiplexer stands between; 24-bit colour where it has named
+// itself as taking it (xterm's XTERM_VERSION counts outside a
+// multiplexer); under GNU screen at most 256 colours (screen 4 has no
+// 24-bit colour), no reliance on the erase (its default is defbce off) and
+// no mouse tracking. A change of colours or of the erase redraws whole.
+void TerminalBackend::ApplyAnswers() {
+  const Multiplexer mux =
+      multiplexer_ != Multiplexer::kNone ? multiplexer_ : answers_.multiplexer();
+  const bool direct =
+      answers_.TakesDirectColour() ||
+      (answers_.Version().empty() && VersionTakesDirectColour(Env("XTERM_VERSION")));
+  ColorMode colour = color_mode_;
+  if (mux == Multiplexer::kNone && direct) colour = ColorMode::kTrueColor;
+  if (mux == Multiplexer::kScreen && colour == ColorMode::kTrueColor) colour = ColorMode::k256;
+  const bool erase = erase_in_colour_ && mux != Multiplexer::kScreen;
+  if (mux == Multiplexer::kScreen && mouse_tracking_) {
+    mouse_tracking_ = false;
+    if (active_) WriteAll(kMouseOff);
+  }
+  const bool repeat = mux == Multiplexer::kNone && answers_.RepeatsAnyChar();
+  if (colour != color_mode_ || erase != erase_in_colour_) {
+    color_mode_ = colour;
+    erase_in_colour_ = erase;
+    renderer_ = Renderer(colour, glyphs_, repeat, erase);  // new: drawn whole
+    frames_.Want();
+  } else {
+    renderer_.SetRepeat(repeat);
+  }
+}
+
 void TerminalBackend::Present(Duration now, bool waiting) {
+  AwaitAnswers();
   const TextScreen& s = Screen();
   view_ = CentredView(s, cols_, rows_, viewport_.Place(s, rows_, waiting));
   view_.pinned = viewport_.pinned();

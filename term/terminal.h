@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "term/loop_backend.h"
+#include "term/queries.h"
 #include "term/renderer.h"
 #include "term/viewport.h"
 
@@ -53,6 +54,9 @@ class TerminalBackend : public LoopBackend {
   void Present(Duration now, bool waiting) override;
   void Gather(Duration timeout) override;
   void DeliverPointer(const InputEvent& e) override;
+  void DeliverReport(const InputEvent& e) override;
+  void AwaitAnswers();
+  void ApplyAnswers();
   void QuerySize();
   void EnterMode();
   void LeaveMode();
@@ -72,6 +76,16 @@ class TerminalBackend : public LoopBackend {
   sigset_t saved_mask_{};
   sigset_t wait_mask_{};
   ColorMode color_mode_ = ColorMode::kTrueColor;
+  // What the terminal has said of itself in answer to the start-up
+  // queries, and when they went out; the first frame waits briefly for it.
+  TerminalAnswers answers_;
+  Duration queries_sent_{0};
+  bool answers_awaited_ = false;
+  Multiplexer multiplexer_ = Multiplexer::kNone;  // as the environment tells
+  bool erase_in_colour_ = true;                   // the renderer may rely on bce
+  // Mouse tracking is asked for (not under GNU screen, which then holds a
+  // lone Escape until the next key).
+  bool mouse_tracking_ = false;
   Glyphs glyphs_ = Glyphs::kUtf8;
   Viewport viewport_;
   RenderView view_;           // where the last frame went: mouse reports map through it

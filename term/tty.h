@@ -28,6 +28,7 @@ inline constexpr int kOut = STDOUT_FILENO;
 inline constexpr char kEnterScreen[] =
     KOV_ALT_SCREEN_ON KOV_RESET_MODES KOV_AUTOWRAP_OFF KOV_CURSOR_OFF;
 inline constexpr char kMouseOn[] = KOV_MOUSE_ON;
+inline constexpr char kMouseOff[] = KOV_MOUSE_OFF;
 inline constexpr char kFocusOn[] = KOV_FOCUS_ON;
 // Everything the session changed, back as a shell expects it.
 // The modes are reset before the main screen comes back, where the

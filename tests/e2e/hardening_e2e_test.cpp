@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -610,37 +611,60 @@ TEST_P(TermTest, NeedsCursorAddressing) {
 INSTANTIATE_TEST_SUITE_P(Term, TermTest, testing::ValuesIn(kTermCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Runs of one cell go out as ECMA-48's REP only where TERM's entry has
-// repeat_char in exactly that form, and the screen is the same either way.
-TEST(RepeatTest, OnlyWhereTheEntrySaysAndTheScreenIsTheSame) {
-  struct Entry {
+// Runs of one cell go out as ECMA-48's REP only to a terminal that has
+// named itself (XTVERSION) as repeating any character, never for TERM's
+// entry alone nor through a multiplexer, and the screen is the same either
+// way. xterm's name also brings 24-bit colour where TERM and COLORTERM say
+// less, as its XTERM_VERSION does outside a multiplexer.
+TEST(RepeatTest, OnlyWhereTheTerminalNamesItselfAndTheScreenIsTheSame) {
+  struct Case {
     const char* name;
-    const char* caps;
+    const char* term;
+    const char* colorterm;
+    const char* xtversion;  // the terminal's answer, none when empty
+    std::map<std::string, std::string> env;
     bool repeats;
+    bool direct;  // 24-bit colour goes out
   };
-  const Entry entries[] = {
-      {"kovrep", " rep=%p1%c\\E[%p2%{1}%-%db,", true},
-      {"kovotherrep", " rep=%p1%c\\E[%p2%dX,", false},
-      {"kovnorep", "", false},
+  const Case cases[] = {
+      {"xterm's entry, which has rep", "xterm-256color", "truecolor", "", {}, false, true},
+      {"xterm 379", "xterm", "", "XTerm(379)", {}, true, true},
+      {"an xterm not seen", "xterm", "", "XTerm(378)", {}, false, false},
+      {"tmux", "xterm-256color", "truecolor", "tmux 3.3a", {}, false, true},
+      {"xterm's name inside tmux",
+       "xterm",
+       "",
+       "XTerm(379)",
+       {{"TMUX", "/tmp/t,1,0"}},
+       false,
+       false},
+      {"XTERM_VERSION", "xterm", "", "", {{"XTERM_VERSION", "XTerm(379)"}}, false, true},
+      {"XTERM_VERSION inside screen",
+       "xterm",
+       "",
+       "",
+       {{"XTERM_VERSION", "XTerm(379)"}, {"STY", "1.x"}},
+       false,
+       false},
   };
   IssueDir dir;
-  const fs::path db = dir / "terminfo";
-  fs::create_directory(db);
   const std::regex rep("\x1b\\[[0-9]*b");
   std::optional<Shot> first;
-  for (const Entry& e : entries) {
-    CompileEntry(db, e.name, true, false, e.caps);
+  for (const Case& c : cases) {
     SessionOptions o = KovOptions(dir);
-    o.env["TERMINFO"] = db.string();
-    o.term = e.name;
+    o.term = c.term;
+    o.colorterm = c.colorterm;
+    o.xtversion = c.xtversion;
+    o.env.insert(c.env.begin(), c.env.end());
     o.keep_output = true;
     Session s(o);
-    ASSERT_TRUE(ToMainMenu(s)) << e.name;
+    ASSERT_TRUE(ToMainMenu(s)) << c.name;
     ASSERT_TRUE(s.WaitQuiet(300ms));
-    EXPECT_EQ(std::regex_search(s.Output(), rep), e.repeats) << e.name;
+    EXPECT_EQ(std::regex_search(s.Output(), rep), c.repeats) << c.name;
+    EXPECT_EQ(s.Output().find("38;2;") != std::string::npos, c.direct) << c.name;
     const Shot shot = Snapshot(s);
     if (first) {
-      EXPECT_TRUE(shot == *first) << e.name << Difference(s, *first);
+      EXPECT_TRUE(shot == *first) << c.name << Difference(s, *first);
     } else {
       first = shot;
     }

@@ -3,8 +3,8 @@
 // on the pseudo-terminal, so libvterm shows what it draws of kov's pane,
 // and every screen of a tour must match, cell for cell, what libvterm
 // shows of kov run directly with the same TERM.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,16 +33,19 @@ struct MuxCase {
   Mux mux;
   const char* inner_term;  // TERM inside; null for the multiplexer's own
   bool light_theme;        // the outer terminal black on white, as xterm's default
+  int cols = 80;
+  int rows = 50;
 };
 
 std::ostream& operator<<(std::ostream& out, const MuxCase& c) {
   return out << c.name;
 }
 
-// The output of `argv` run to its end, or "" when it fails.
-std::string Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {}) {
+// The output of `argv` run to its end; none when it fails.
+std::optional<std::string> Command(const std::vector<std::string>& argv,
+                                   const std::map<std::string, std::string>& env = {}) {
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return "";
+  if (pipe(pipe_fds) != 0) return std::nullopt;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipe_fds[1], STDOUT_FILENO);
@@ -62,7 +67,8 @@ std::string Run(const std::vector<std::string>& argv, const std::map<std::string
   close(pipe_fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
 }
 
 // A multiplexer server of our own: its socket and configuration in a
@@ -86,9 +92,9 @@ class MuxServer {
   }
   ~MuxServer() {
     if (case_.mux == Mux::kTmux) {
-      Run({"tmux", "-S", Socket(), "kill-server"});
+      Command({"tmux", "-S", Socket(), "kill-server"});
     } else {
-      Run({"screen", "-S", "kov", "-X", "quit"}, {{"SCREENDIR", Socket()}});
+      Command({"screen", "-S", "kov", "-X", "quit"}, {{"SCREENDIR", Socket()}});
     }
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -96,11 +102,13 @@ class MuxServer {
   MuxServer(const MuxServer&) = delete;
   MuxServer& operator=(const MuxServer&) = delete;
 
-  std::string Socket() const { return (dir_ / (case_.mux == Mux::kTmux ? "tmux" : "screens")).string(); }
+  std::string Socket() const {
+    return (dir_ / (case_.mux == Mux::kTmux ? "tmux" : "screens")).string();
+  }
 
   // `kov` in `dir`, inside the multiplexer on the emulator.
   SessionOptions Options(const IssueDir& dir, std::vector<std::string> tmux_options = {}) const {
-    SessionOptions o = KovOptions(dir);
+    SessionOptions o = KovOptions(dir, case_.cols, case_.rows);
     o.light_theme = case_.light_theme;
     const std::string kov = (dir / "kov").string();
     if (case_.mux == Mux::kTmux) {
@@ -123,16 +131,20 @@ class MuxServer {
 
   // kov run directly, with the environment it has inside.
   SessionOptions Direct(const IssueDir& dir) const {
-    SessionOptions o = KovOptions(dir);
+    SessionOptions o = KovOptions(dir, case_.cols, case_.rows);
     o.light_theme = case_.light_theme;
-    o.term = case_.inner_term ? case_.inner_term : case_.mux == Mux::kTmux ? "tmux-256color" : "screen";
+    // The multiplexers' own: tmux 3.3a's default, and the one screen 4.9
+    // chooses on an xterm-256color terminal.
+    const char* own = case_.mux == Mux::kTmux ? "tmux-256color" : "screen.xterm-256color";
+    o.term = case_.inner_term ? case_.inner_term : own;
     if (case_.mux == Mux::kScreen) o.colorterm.clear();
     return o;
   }
 
   // What tmux says of its pane (`#{pane_title}`, for instance).
   std::string Display(const std::string& format) const {
-    std::string out = Run({"tmux", "-S", Socket(), "display-message", "-p", format});
+    std::string out =
+        Command({"tmux", "-S", Socket(), "display-message", "-p", format}).value_or("");
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
@@ -181,7 +193,8 @@ class MuxTest : public testing::TestWithParam<MuxCase> {
 TEST_P(MuxTest, EveryScreenOfTheTourMatchesTheDirectRun) {
   Session direct(server_.Direct(dir_));
   Session mux(server_.Options(dir_));
-  for (Session* s : {&direct, &mux}) ASSERT_TRUE(s->WaitForText("Choice:", kKovTimeout)) << s->Dump();
+  for (Session* s : {&direct, &mux})
+    ASSERT_TRUE(s->WaitForText("Choice:", kKovTimeout)) << s->Dump();
   EXPECT_TRUE(SameScreen(direct, mux, "the opening"));
   for (Session* s : {&direct, &mux}) {
     s->Send("y");
@@ -203,6 +216,14 @@ TEST_P(MuxTest, EveryScreenOfTheTourMatchesTheDirectRun) {
     ASSERT_TRUE(Settles(*s));
   }
   EXPECT_TRUE(SameScreen(direct, mux, "the article viewer"));
+  // Lines that scroll in, and a page.
+  for (const char* key : {"Down", "Down", "PgDn"}) {
+    for (Session* s : {&direct, &mux}) {
+      s->Key(key);
+      ASSERT_TRUE(Settles(*s));
+    }
+    EXPECT_TRUE(SameScreen(direct, mux, std::string("the article viewer after ") + key));
+  }
   for (Session* s : {&direct, &mux}) {
     s->Key("Escape");
     ASSERT_TRUE(AtMenu(*s, "Inventory of a Drawer"));
@@ -211,12 +232,75 @@ TEST_P(MuxTest, EveryScreenOfTheTourMatchesTheDirectRun) {
   EXPECT_TRUE(LeaveWith(mux, 0));
 }
 
+// Escape acts at once under GNU screen, which with mouse tracking on would
+// hold a lone Escape until the next key: from the article viewer to the
+// menu within half a second (screen's own wait for a sequence is 300 ms).
+TEST(ScreenTest, EscapeClosesTheViewerWithinHalfASecond) {
+  const MuxCase screen{"Screen", Mux::kScreen, nullptr, true};
+  MuxServer server(screen);
+  IssueDir dir;
+  Session s(server.Options(dir));
+  ASSERT_TRUE(s.WaitForText("Choice:", kKovTimeout)) << s.Dump();
+  s.Send("y");
+  ASSERT_TRUE(AtMenu(s, "About This Issue"));
+  for (int time = 0; time < 3; ++time) {
+    s.Key("Enter");
+    ASSERT_TRUE(Shows(s, Shown::kArtPrompt));
+    s.Send(" ");
+    ASSERT_TRUE(AtMenu(s, "About This Issue"));
+  }
+  Presses(s, "Right", 3);
+  ASSERT_TRUE(AtMenu(s, "Inventory of a Drawer"));
+  s.Key("Enter");
+  ASSERT_TRUE(Shows(s, Shown::kArticle));
+  ASSERT_TRUE(Settles(s));
+  const auto pressed = std::chrono::steady_clock::now();
+  s.Key("Escape");
+  ASSERT_TRUE(Shows(s, Shown::kMainMenu, Millis(5000))) << "Escape did not close the viewer";
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, Millis(500));
+  EXPECT_TRUE(AtMenu(s, "Inventory of a Drawer"));
+  EXPECT_TRUE(LeaveWith(s, 0));
+}
+
+// Nothing kov or the picture viewer sends stays behind in tmux: the pane's
+// title after kov has ended is the one it had before (an APC string, the
+// kitty graphics query, would have become the title).
+TEST(TmuxTest, ThePaneKeepsItsTitleAfterThePicture) {
+  const MuxCase tmux{"Tmux", Mux::kTmux, "xterm-256color", false};
+  MuxServer server(tmux);
+  IssueDir dir;
+  // The environment of kitty, whose graphics query the viewer might send.
+  Session s(server.Options(dir, {"-e", "KITTY_WINDOW_ID=1", "-e", "TERM_PROGRAM=WezTerm"}));
+  ASSERT_TRUE(s.WaitForText("Choice:", kKovTimeout)) << s.Dump();
+  const std::string title = server.Display("#{pane_title}");
+  ASSERT_FALSE(title.empty());
+  ASSERT_TRUE(Command({"tmux", "-S", server.Socket(), "set", "-g", "remain-on-exit", "on"}));
+  s.Send("y");
+  ASSERT_TRUE(AtMenu(s, "About This Issue"));
+  s.Key("Right");
+  ASSERT_TRUE(AtMenu(s, "Salt Lake at Dusk"));
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor([&] { return WhatIsShown(s) != Shown::kMainMenu; }, kKovTimeout));
+  ASSERT_TRUE(s.WaitQuiet(Millis(500), kKovTimeout));
+  s.Send("x");
+  ASSERT_TRUE(AtMenu(s, "Salt Lake at Dusk"));
+  s.Key("Escape");
+  ASSERT_TRUE(s.WaitForText("Choice :", kKovTimeout)) << s.Dump();
+  s.Send("n");
+  ASSERT_TRUE(s.WaitForText("Press any key to continue!", kKovTimeout)) << s.Dump();
+  s.Send("x");
+  ASSERT_TRUE(s.WaitFor([&] { return server.Display("#{pane_dead}") == "1"; }, kKovTimeout));
+  EXPECT_EQ(server.Display("#{pane_title}"), title);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Multiplexers, MuxTest,
     testing::Values(MuxCase{"TmuxOwnTerm", Mux::kTmux, nullptr, false},
                     MuxCase{"TmuxXterm256", Mux::kTmux, "xterm-256color", false},
                     MuxCase{"ScreenOwnTermLight", Mux::kScreen, nullptr, true},
-                    MuxCase{"ScreenXterm256", Mux::kScreen, "xterm-256color", false}),
+                    MuxCase{"ScreenXterm256", Mux::kScreen, "xterm-256color", false},
+                    // Centred on black: the black around the screen is drawn too.
+                    MuxCase{"ScreenOwnTermLightWide", Mux::kScreen, nullptr, true, 96, 56}),
     [](const testing::TestParamInfo<MuxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

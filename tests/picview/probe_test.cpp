@@ -2,8 +2,13 @@
 #include "picview/probe.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kov::picview {
 namespace {
@@ -65,12 +70,62 @@ TEST(PicViewProbeTest, AnswersByteByByte) {
 
 // DA1 must go last so that its answer, which every terminal gives, ends
 // the wait after the others had their chance.
+// The kitty query, an APC string, goes only where it was asked for.
 TEST(PicViewProbeQueryTest, AsksKittyAndCellSizeBeforeDa1) {
-  std::string q(ProbeQuery());
   std::string kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-  ASSERT_EQ(q.rfind("\x1b[c"), q.size() - 3);
-  EXPECT_EQ(q.find(kitty), 0u);
-  EXPECT_NE(q.find("\x1b[16t"), std::string::npos);
+  for (bool ask_kitty : {true, false}) {
+    std::string q = ProbeQuery(ask_kitty);
+    ASSERT_EQ(q.rfind("\x1b[c"), q.size() - 3);
+    EXPECT_EQ(q.find(kitty), ask_kitty ? 0u : std::string::npos);
+    EXPECT_EQ(q.find("\x1b_"), ask_kitty ? 0u : std::string::npos);
+    EXPECT_NE(q.find("\x1b[16t"), std::string::npos);
+  }
+}
+
+// The environment that lets the kitty query out: kitty's own, with no
+// multiplexer between (which would take the APC string as its title).
+TEST(PicViewProbeQueryTest, AsksKittyOnlyOfAKittyTerminalWithNothingBetween) {
+  struct Case {
+    const char* term;
+    const char* kitty_window;  // KITTY_WINDOW_ID, or none
+    const char* tmux;          // TMUX, or none
+    const char* sty;           // STY, or none
+    bool ask;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, nullptr, nullptr, false},
+      {"xterm-kitty", nullptr, nullptr, nullptr, true},
+      {"xterm-256color", "1", nullptr, nullptr, true},
+      {"xterm-kitty", "1", "/tmp/tmux-0/default,1,0", nullptr, false},
+      {"tmux-256color", "1", nullptr, nullptr, false},
+      {"xterm-kitty", nullptr, nullptr, "1.pts-0.host", false},
+      {"screen.xterm-256color", "1", nullptr, nullptr, false},
+  };
+  const char* names[] = {"TERM", "KITTY_WINDOW_ID", "TMUX", "STY", "TERM_PROGRAM"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* n : names) {
+    const char* v = std::getenv(n);
+    saved.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  for (const Case& c : cases) {
+    const char* values[] = {c.term, c.kitty_window, c.tmux, c.sty, nullptr};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      if (values[i]) {
+        setenv(names[i], values[i], 1);
+      } else {
+        unsetenv(names[i]);
+      }
+    }
+    EXPECT_EQ(MayAskKitty(), c.ask)
+        << c.term << (c.tmux ? " in tmux" : "") << (c.sty ? " in screen" : "");
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
 }
 
 }  // namespace

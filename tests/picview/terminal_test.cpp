@@ -59,15 +59,16 @@ void StartShowing(Session& s, const std::string& answer, const std::string& draw
 
 struct ShowCase {
   const char* name;
-  std::string answer;  // the terminal's answer to the probe
-  std::string drawn;   // what the drawing holds in that mode
-  std::string leave;   // what the picture viewer then sends
+  std::string answer;                   // the terminal's answer to the probe
+  std::string drawn;                    // what the drawing holds in that mode
+  std::string leave;                    // what the picture viewer then sends
+  const char* term = "xterm-256color";  // kitty's own TERM lets the kitty query out
 };
 
 const ShowCase kShowCases[] = {
     {"SixelByDa1", "\x1b[?62;4;22c", "\x1bP", "q"},
-    {"KittyByItsAnswer", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", "\x1b_Ga=T",
-     "\x1b[<0;5;5M\x1b[<0;5;5m"},
+    {"KittyByItsAnswer", "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", "\x1b_Ga=T", "\x1b[<0;5;5M\x1b[<0;5;5m",
+     "xterm-kitty"},
     {"SymbolsWhenNothingAnswers", "", "\xe2\x96", "\x1b"},  // Escape, after its timeout
     {"SymbolsWithoutSixel", "\x1b[?62;22c", "\xe2\x96", "\x1b[<2;70;3M"},
 };
@@ -75,7 +76,9 @@ const ShowCase kShowCases[] = {
 TEST(PicViewTerminalTest, DrawsThenLeavesOnRequest) {
   for (const ShowCase& c : kShowCases) {
     SCOPED_TRACE(c.name);
-    Session s(ViewerOn(80, 24, 640, 384));
+    e2e::SessionOptions o = ViewerOn(80, 24, 640, 384);
+    o.term = c.term;
+    Session s(o);
     StartShowing(s, c.answer, c.drawn);
     s.Send(c.leave);
     EXPECT_EQ(s.WaitExit(kPatience), 0);
