@@ -110,7 +110,7 @@ std::vector<TargetLine> FrameTargets(const std::vector<FrameFigure>& figures) {
                                   double(f.c16) / double(f.peer_bytes))
                          : "",
                      f.most ? Format(f.in_16 ? "<= %zu in 16" : "<= %zu", *f.most) : "", met,
-                     f.peer_bytes == 0 || f.in_16});
+                     f.checked && (f.peer_bytes == 0 || f.in_16)});
   }
   return lines;
 }
@@ -147,8 +147,9 @@ int main(int argc, char** argv) {
   lines.insert(lines.begin(), driver.begin(), driver.end());
   PrintTargets("CPU cost, same run (median of 7 alternating rounds of thread CPU time)", lines);
   const std::vector<TargetLine> frames = FrameTargets(FrameFigures(screens));
-  PrintTargets("Renderer bytes per frame, 80x50 terminal with REP (truecolor / 256 / 16 colours)",
-               frames);
+  PrintTargets(
+      "Renderer bytes per frame, 80x50 terminal, no REP unless said (truecolor / 256 / 16 colours)",
+      frames);
   benchmark::Shutdown();
   bool ok = true;
   int unchecked_misses = 0;

@@ -16,10 +16,12 @@ namespace {
 constexpr std::size_t kMostEntry = 98;
 constexpr std::size_t kMostPopUp = 167;
 
-// An 80x50 terminal, as the end-to-end tests use; no pointer drawn. Its
-// entry has REP, as xterm's has (art pages are shown without it too).
+// An 80x50 terminal, as the end-to-end tests use; no pointer drawn. No
+// REP, as most terminals get it: REP goes only to one that has named
+// itself as repeating any character (xterm 379) and to the web page; the
+// art pages are shown with it too.
 constexpr RenderView kView{1, 50, 80};
-constexpr bool kRepeat = true;
+constexpr bool kRepeat = false;
 
 std::size_t Send(Renderer& r, const TextScreen& s) {
   return r.Render(s, PointerView{}, true, kView).size();
@@ -92,7 +94,7 @@ void Full(benchmark::State& state, const TextScreen* s) {
 FrameFigure ArtFigure(const Screens& s, std::size_t i, bool repeat) {
   const Screens::Art& art = s.art[i];
   FrameFigure f = Figure(
-      "art page " + std::to_string(i + 1) + " drawn whole" + (repeat ? "" : ", no REP"),
+      "art page " + std::to_string(i + 1) + " drawn whole" + (repeat ? ", REP" : ""),
       [&](ColorMode m) { return FrameBytes(nullptr, art.screen, m, repeat); },
       art.cat_bytes * 13 / 10);
   f.peer = "cat " + std::to_string(art.cat_bytes);
@@ -101,11 +103,14 @@ FrameFigure ArtFigure(const Screens& s, std::size_t i, bool repeat) {
 }
 
 // The same, the target held in 16 colours, where it can be met: in 24-bit
-// colour each exact VGA colour costs at least 14 bytes.
-FrameFigure ArtFigureIn16(const Screens& s, std::size_t i) {
-  FrameFigure f = ArtFigure(s, i, true);
+// colour each exact VGA colour costs at least 14 bytes. With REP it is
+// met and checked; without REP pages 1 and 2 miss it (each CP437 block a
+// 3-byte glyph), which is printed, not checked.
+FrameFigure ArtFigureIn16(const Screens& s, std::size_t i, bool repeat) {
+  FrameFigure f = ArtFigure(s, i, repeat);
   f.change += ", 16 colours";
   f.in_16 = true;
+  f.checked = repeat;
   return f;
 }
 
@@ -121,6 +126,11 @@ std::vector<FrameFigure> FrameFigures(const Screens& s) {
   return {
       Figure("full screen (main menu)",
              [&](ColorMode m) { return FrameBytes(nullptr, s.main_menu, m); }),
+      Figure("full screen, no erase in colour (GNU screen)",
+             [&](ColorMode m) {
+               Renderer r(m, Glyphs::kUtf8, false, false);
+               return Send(r, s.main_menu);
+             }),
       Figure(
           "nothing changed", [&](ColorMode m) { return FrameBytes(&s.main_menu, s.main_menu, m); },
           0),
@@ -142,15 +152,18 @@ std::vector<FrameFigure> FrameFigures(const Screens& s) {
           kMostPopUp),
       Figure("change of menu: finished-menu frame", last),
       Figure("change of menu: all " + std::to_string(s.menu_change.size()) + " frames", total),
-      ArtFigure(s, 0, true),
-      ArtFigure(s, 1, true),
-      ArtFigure(s, 2, true),
-      ArtFigureIn16(s, 0),
-      ArtFigureIn16(s, 1),
-      ArtFigureIn16(s, 2),
       ArtFigure(s, 0, false),
       ArtFigure(s, 1, false),
       ArtFigure(s, 2, false),
+      ArtFigureIn16(s, 0, false),
+      ArtFigureIn16(s, 1, false),
+      ArtFigureIn16(s, 2, false),
+      ArtFigure(s, 0, true),
+      ArtFigure(s, 1, true),
+      ArtFigure(s, 2, true),
+      ArtFigureIn16(s, 0, true),
+      ArtFigureIn16(s, 1, true),
+      ArtFigureIn16(s, 2, true),
   };
 }
 

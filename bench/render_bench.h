@@ -20,6 +20,8 @@ struct FrameFigure {
   // The target holds the 16-colour figure, and --check holds the run to
   // it (a target beside a peer is otherwise printed only).
   bool in_16 = false;
+  // False: printed beside the target, never held to it by --check.
+  bool checked = true;
 };
 
 // The bytes of each change of `screens`, the targets beside them.
