@@ -28,7 +28,7 @@ struct ProbeResult {
 // Whether the kitty graphics query may be sent: only to a terminal that
 // says in its environment that it takes the protocol, with no multiplexer
 // between. The query is an APC string, which tmux and GNU screen take as
-// the window's title (and keep after the viewer ends), and which a
+// the window's title (and keep after the picture viewer ends), and which a
 // terminal that does not know it may show.
 bool MayAskKitty();
 

@@ -1,4 +1,4 @@
-// kov inside the multiplexers readers run it in, tmux and GNU screen as
+// kov inside the multiplexers users run it in, tmux and GNU screen as
 // Debian ships them, each on a private socket: the multiplexer itself runs
 // on the pseudo-terminal, so libvterm shows what it draws of kov's pane,
 // and every screen of a tour must match, cell for cell, what libvterm
@@ -235,7 +235,7 @@ TEST_P(MuxTest, EveryScreenOfTheTourMatchesTheDirectRun) {
 // Escape acts at once under GNU screen, which with mouse tracking on would
 // hold a lone Escape until the next key: from the article viewer to the
 // menu within half a second (screen's own wait for a sequence is 300 ms).
-TEST(ScreenTest, EscapeClosesTheViewerWithinHalfASecond) {
+TEST(ScreenTest, EscapeClosesTheArticleViewerWithinHalfASecond) {
   const MuxCase screen{"Screen", Mux::kScreen, nullptr, true};
   MuxServer server(screen);
   IssueDir dir;
@@ -256,7 +256,8 @@ TEST(ScreenTest, EscapeClosesTheViewerWithinHalfASecond) {
   ASSERT_TRUE(Settles(s));
   const auto pressed = std::chrono::steady_clock::now();
   s.Key("Escape");
-  ASSERT_TRUE(Shows(s, Shown::kMainMenu, Millis(5000))) << "Escape did not close the viewer";
+  ASSERT_TRUE(Shows(s, Shown::kMainMenu, Millis(5000)))
+      << "Escape did not close the article viewer";
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, Millis(500));
   EXPECT_TRUE(AtMenu(s, "Inventory of a Drawer"));
   EXPECT_TRUE(LeaveWith(s, 0));
@@ -269,7 +270,7 @@ TEST(TmuxTest, ThePaneKeepsItsTitleAfterThePicture) {
   const MuxCase tmux{"Tmux", Mux::kTmux, "xterm-256color", false};
   MuxServer server(tmux);
   IssueDir dir;
-  // The environment of kitty, whose graphics query the viewer might send.
+  // The environment of kitty, whose graphics query the picture viewer might send.
   Session s(server.Options(dir, {"-e", "KITTY_WINDOW_ID=1", "-e", "TERM_PROGRAM=WezTerm"}));
   ASSERT_TRUE(s.WaitForText("Choice:", kKovTimeout)) << s.Dump();
   const std::string title = server.Display("#{pane_title}");
