@@ -341,4 +341,16 @@ pageTest('the screen has one size in 25 and 50 rows, rows of whole device pixels
       assert.ok(Math.abs(device - Math.round(device)) < 0.01, `rows of ${device} device pixels: ${size}`);
     }
   }
+  // In that 2000x1500-pixel frame the 320x200 picture's pixels are 5 device
+  // pixels across and 6 down: 1600x1200, 800x600 CSS pixels.
+  await kov.key('Escape');
+  for (const first of [title(kMenuFirst[2]), kPicture]) {
+    await kov.key('ArrowLeft');
+    await kov.waitForText(first);
+  }
+  await kov.key('Enter');
+  await waitForPage(kov, 'the picture', (s) => s.picture);
+  const p = await pictureShown(kov);
+  assertPicture(p, 320, 200);
+  assert.deepEqual([p.boxWidth, p.boxHeight], [800, 600]);
 }, { opening: false });

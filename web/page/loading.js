@@ -22,7 +22,16 @@ const kCopyAll = 'The host must serve every file of the web folder (build/web/) 
 
 // Progress of every file under way: bytes so far and expected, by name.
 const progress = new Map();
+// The line changes at most this often, so that a screen reader reading it
+// out is not flooded.
+const kReportEvery = 250;  // ms
+let reportTimer = 0;
 function report() {
+  if (!reportTimer) reportTimer = setTimeout(writeReport, kReportEvery);
+}
+
+function writeReport() {
+  reportTimer = 0;
   let loaded = 0;
   let total = 0;
   const waiting = [];
@@ -149,7 +158,7 @@ async function loadModule(file) {
 // program's loader, its WebAssembly and data, the fonts (added to the
 // page's). Rejects with the first LoadError.
 export async function loadIssue() {
-  report();
+  writeReport();
   const [xterm, kov, wasm, data] = await Promise.all([
     ...kModules.map(loadModule),
     loadWasm(),
@@ -161,12 +170,13 @@ export async function loadIssue() {
 
 // The progress line goes once the reader's first screen is up.
 export function loaded() {
+  clearTimeout(reportTimer);
   status.hidden = true;
 }
 
 // Shows a failure in the page, in place of the screen or over it.
 export function showFailure(error) {
-  status.hidden = true;
+  loaded();
   const what = error instanceof LoadError
     ? [`The issue could not be loaded: ${error.file}: ${error.what}.`, error.host]
     : [`The reader stopped: ${error.message ?? error}.`];
