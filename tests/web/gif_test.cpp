@@ -133,6 +133,14 @@ TEST_F(GifTest, EveryLayoutOfTheFirstImage) {
   }
 }
 
+// A GIF whose screen and image are `lo | hi << 8` pixels a side, with a
+// 2-colour table and LZW data of a clear code and the end: no pixel.
+std::string Huge(char lo, char hi) {
+  const std::string side{lo, hi};
+  return "GIF89a" + side + side + std::string("\x80\0\0\0\0\0\xFF\xFF\xFF\x2C\0\0\0\0", 14) + side +
+         side + std::string("\0\x02\x01\x2C\0\x3B", 6);
+}
+
 TEST_F(GifTest, FilesThatAreNoPicture) {
   const std::string screen_only = std::string("GIF89a\x02\x00\x02\x00\x00\x00\x00", 13);
   const struct {
@@ -145,6 +153,10 @@ TEST_F(GifTest, FilesThatAreNoPicture) {
       {"an image without a colour table",
        screen_only + std::string("\x2C\0\0\0\0\x02\0\x02\0\0\x02\x02\x44\x01\0", 16)},
       {"a stray record", screen_only + "\x99"},
+      // 16 million pixels declared, none given; and one column more than
+      // any display mode had.
+      {"4096x4096 declared, no pixel", Huge(0x00, 0x10)},
+      {"4097x4097", Huge(0x01, 0x10)},
   };
   for (const auto& c : kCases) {
     Picture p;
