@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/e2e/ansilove.h"
 #include "tests/e2e/kov_support.h"
 
 namespace kov::e2e {
@@ -44,6 +45,20 @@ class TemplateIssue : public testing::Test {
 
   // Art rows as the player leaves them under the prompt: screen row `row`.
   std::string ArtRow(int row) const { return s_.RowText(TermRow(s_, row)); }
+
+  // The art page on screen, rows 1-24, against ansilove's rendering of
+  // its source from row `art_row` (from 0).
+  testing::AssertionResult AsAnsiloveShows(const std::string& source, int art_row) const {
+    std::string error;
+    const auto art =
+        AnsiloveImage::Render(std::string(KOV_SOURCE_DIR) + "/template/" + source, error);
+    if (!art) return testing::AssertionFailure() << error;
+    const int rows = std::min(24, art->Rows() - art_row);
+    const std::string differ =
+        CompareWithAnsilove(s_, TermCol(s_, 1), TermRow(s_, 1), *art, art_row, rows);
+    if (differ.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differ << "\n" << s_.Dump();
+  }
 
   IssueDir dir_;
   Session s_{KovOptions(dir_)};
@@ -101,6 +116,7 @@ TEST_F(TemplateIssue, AnArtPageInIceColoursShowsBrightBackgrounds) {
     EXPECT_FALSE(left.blink);
     EXPECT_EQ(s_.Cell(TermCol(s_, 28), TermRow(s_, r.row)).bg, r.normal) << "row " << r.row;
   }
+  EXPECT_TRUE(AsAnsiloveShows("art/welcome.ans", 0));
   // Over more than a blink's whole cycle (534 ms) the letters stay.
   const std::string text = ArtRow(9);
   EXPECT_FALSE(s_.WaitFor([&] { return ArtRow(9) != text; }, Millis(800))) << s_.Dump();
@@ -117,6 +133,7 @@ TEST_F(TemplateIssue, AnArtPageLongerThanTheScreenScrollsAsItPlays) {
   EXPECT_EQ(ArtRow(1).substr(0, 3), "49 ") << s_.Dump();
   EXPECT_EQ(ArtRow(12).substr(0, 3), "60 ") << s_.Dump();
   EXPECT_TRUE(ArtRow(24).starts_with("THE END OF THE SCROLL")) << s_.Dump();
+  EXPECT_TRUE(AsAnsiloveShows("art/scroll.ans", 48));
   s_.Send("x");
   ASSERT_TRUE(MenuShown(s_, 1));
 }
