@@ -43,7 +43,7 @@ CONFIGURE_FUZZ = test -f $(FUZZ)/CMakeCache.txt || $(NEW_TREE) -B $(FUZZ) \
 NPM_CI = test $(1)/node_modules/.package-lock.json -nt $(1)/package-lock.json || \
 	(cd $(1) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund)
 
-.PHONY: all issue run test deps-run deps-deb deps-test configure-normal configure-test \
+.PHONY: all issue run preview test deps-run deps-deb deps-test configure-normal configure-test \
 	build-normal build-san build-fuzz test-timed-then-rest test-normal test-san \
 	test-soak test-fuzz test-perf test-loaded \
 	fuzz bench deb web web-run clean
@@ -185,6 +185,19 @@ fuzz: deps-test
 bench: configure-normal
 	cmake --build $(BUILD) -j$(JOBS) --target kov_bench
 	$(BUILD)/bench/kov_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+
+# make preview FILE=texts/x.txt (or an .ans or .kimg, and ISSUE= as
+# above): that one file as the issue's reader shows it, in this terminal.
+PREVIEW_TREE := $(if $(ISSUE),$(ISSUE_TREE),$(BUILD))
+preview: deps-run
+ifeq ($(ISSUE),)
+	@$(call CONFIGURE_BUILD,OFF)
+else
+	@$(call CONFIGURE_ISSUE,OFF)
+endif
+	@test -n "$(FILE)" || { echo "make preview FILE=path/to/file"; exit 2; }
+	cmake --build $(PREVIEW_TREE) -j$(JOBS) --target kov_preview
+	$(PREVIEW_TREE)/tools/kov-preview $(FILE)
 
 # The package from the normal tree (tests on or off, as it was made), or
 # from the issue's own tree: build/kov_1.0_amd64.deb, or for another issue

@@ -158,5 +158,62 @@ TEST_F(TemplateIssue, ThePictureThenTheClosingPictureAndScreens) {
   EXPECT_TRUE(Ended(s_, 0));
 }
 
+// kov-preview, built with the template issue, shows a text as the issue's
+// own viewer does, cell for cell.
+TEST_F(TemplateIssue, ThePreviewShowsATextAsTheViewerDoes) {
+  Presses(s_, "Left", 1);
+  ASSERT_TRUE(MenuShown(s_, 3));
+  Presses(s_, "Down", 1);
+  s_.Key("Enter");
+  ASSERT_TRUE(Shows(s_, Shown::kArticle));
+  ASSERT_TRUE(Settles(s_));
+  SessionOptions o;
+  o.path = KOV_PREVIEW;
+  o.args = {std::string(KOV_SOURCE_DIR) + "/template/texts/story.txt"};
+  Session preview(o);
+  ASSERT_TRUE(Shows(preview, Shown::kArticle));
+  ASSERT_TRUE(Settles(preview));
+  EXPECT_EQ(Difference(preview, Snapshot(s_)), "none");
+  preview.Key("Escape");
+  EXPECT_TRUE(Ended(preview, 0));
+}
+
+// kov-preview plays an art page as the art player does: the same screen,
+// as ansilove renders the file, under the same prompt.
+TEST(TemplatePreview, PlaysArtAsThePlayerDoes) {
+  const struct {
+    const char* file;
+    int art_row;  // the first row of the art on screen at the end
+  } pages[] = {{"art/welcome.ans", 0}, {"art/scroll.ans", 48}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.file);
+    SessionOptions o;
+    o.path = KOV_PREVIEW;
+    const std::string source = std::string(KOV_SOURCE_DIR) + "/template/" + page.file;
+    o.args = {source};
+    Session s(o);
+    ASSERT_TRUE(Shows(s, Shown::kArtPrompt));
+    std::string error;
+    const auto art = AnsiloveImage::Render(source, error);
+    ASSERT_TRUE(art) << error;
+    EXPECT_EQ(CompareWithAnsilove(s, TermCol(s, 1), TermRow(s, 1), *art, page.art_row,
+                                  std::min(24, art->Rows() - page.art_row)),
+              "")
+        << s.Dump();
+    s.Send("x");
+    EXPECT_TRUE(Ended(s, 0));
+  }
+}
+
+// A file with faults is not shown: they are listed as the build lists them.
+TEST(TemplatePreview, ListsTheFaultsOfAFileInstead) {
+  SessionOptions o;
+  o.path = KOV_PREVIEW;
+  o.args = {std::string(KOV_SOURCE_DIR) + "/tests/tools/faults/texts/snow.txt"};
+  Session s(o);
+  EXPECT_TRUE(s.WaitForText("snow.txt:5:17: U+2603", kKovTimeout)) << s.Dump();
+  EXPECT_EQ(s.WaitExit(kKovTimeout), 1);
+}
+
 }  // namespace
 }  // namespace kov::e2e
