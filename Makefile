@@ -197,7 +197,7 @@ else
 endif
 	@test -n "$(FILE)" || { echo "make preview FILE=path/to/file"; exit 2; }
 	cmake --build $(PREVIEW_TREE) -j$(JOBS) --target kov_preview
-	$(PREVIEW_TREE)/tools/kov-preview $(FILE)
+	$(PREVIEW_TREE)/preview/kov-preview $(FILE)
 
 # The package from the normal tree (tests on or off, as it was made), or
 # from the issue's own tree: build/kov_1.0_amd64.deb, or for another issue

@@ -32,9 +32,3 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/manifest.cpp PROPERTIES
 
 add_executable(mkissue ${CMAKE_CURRENT_LIST_DIR}/mkissue.cpp)
 target_link_libraries(mkissue PRIVATE kov_issuebuild)
-
-# kov-preview FILE: one text or art page as the reader shows it, by the
-# reader's own code, for the issue of this tree.
-add_executable(kov_preview ${CMAKE_CURRENT_LIST_DIR}/kov_preview.cpp)
-set_target_properties(kov_preview PROPERTIES OUTPUT_NAME kov-preview)
-target_link_libraries(kov_preview PRIVATE kov_term kov_program kov_issuebuild)

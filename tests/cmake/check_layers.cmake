@@ -6,7 +6,8 @@
 #   driver/ menu/ reader/ art/ mouse/     the program: dos/ and screen/
 # Beside them, the picture viewer builds on the terminal platform, the web
 # edition on all of them, and the content tools on the emulated PC's CP437
-# table and the data file's layout. The kov executable's main, where the
+# table and the data file's layout; the author's preview on the program,
+# the terminal platform and the content tools. The kov executable's main, where the
 # program and the terminal backend meet, and the scripted test backend,
 # which presents frames and takes standard output as the terminal backend
 # does, may reach term/ as well.
@@ -27,7 +28,8 @@ endforeach()
 set(allowed_picview dos term picview)
 set(allowed_web dos term screen ${program} picview web)
 set(allowed_tools dos reader tools)
-set(folders dos term screen ${program} picview web tools)
+set(allowed_preview dos term screen ${program} tools preview)
+set(folders dos term screen ${program} picview web tools preview)
 set(exceptions
   # file                   may include also
   driver/main.cpp          term
