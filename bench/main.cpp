@@ -45,6 +45,9 @@ std::vector<NamedStream> Streams(const std::string& dat) {
   streams.push_back({"plain", PlainText(kGenerated), kChunk});
   streams.push_back({"escapes", EscapeHeavy(kGenerated), kChunk});
   streams.push_back({"stress", StressStream(kGenerated), kChunk});
+  streams.push_back({"relative", RelativeMoves(kGenerated), kChunk});
+  streams.push_back({"truecolor", TrueColour(kGenerated), kChunk});
+  streams.push_back({"mixed_bytewise", Mixed(kBytewise), 1});
   for (const NamedStream& s : streams) {
     // libvterm would read a C1 byte as a control where a DOS driver draws a glyph.
     if (std::any_of(s.bytes.begin(), s.bytes.end(), [](char c) { return (c & 0xE0) == 0x80; })) {

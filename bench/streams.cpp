@@ -208,3 +208,111 @@ std::string StressStream(std::size_t size) {
 }
 
 }  // namespace kov::bench
+
+namespace kov::bench {
+
+namespace {
+
+// The independent classes' pieces: their own engine (a linear
+// congruential one, not the Writer's Mersenne twister) and seeds.
+class OtherWriter {
+ public:
+  OtherWriter(std::string& out, std::uint32_t seed) : out_(out), rng_(seed) {}
+
+  int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  // CUU, CUD, CUF or CUB, the count written out or (one in eight) left out.
+  void Move() {
+    out_ += "\x1b[";
+    if (Between(0, 7) != 0)
+      out_ += std::to_string(Between(0, 2) == 0 ? Between(10, 250) : Between(1, 9));
+    out_ += "ABCD"[Between(0, 3)];
+  }
+
+  // ESC[38;2;r;g;bm, or its background form, one in five both at once.
+  void Rgb() {
+    const bool both = Between(0, 4) == 0;
+    out_ += "\x1b[";
+    out_ += Between(0, 2) == 0 ? "48;2;" : "38;2;";
+    out_ += Triple();
+    if (both) out_ += ";48;2;" + Triple();
+    out_ += 'm';
+  }
+
+  // One short ANSI.SYS colour change.
+  void Colour() { out_ += "\x1b[" + std::to_string(30 + Between(0, 7)) + 'm'; }
+
+  // A glyph: printable ASCII or, one in three, a CP437 block or shade.
+  void Glyph() {
+    static constexpr char kArt[] = {'\xB0', '\xB1', '\xB2', '\xDB', '\xDC', '\xDF', '\xFE'};
+    out_ += Between(0, 2) == 0 ? kArt[Between(0, 6)] : static_cast<char>(Between(0x21, 0x7E));
+  }
+
+  void Append(std::string_view s) { out_ += s; }
+
+ private:
+  std::string Triple() {
+    return std::to_string(Between(0, 255)) + ';' + std::to_string(Between(0, 255)) + ';' +
+           std::to_string(Between(0, 255));
+  }
+
+  std::string& out_;
+  std::minstd_rand rng_;
+};
+
+template <typename Piece>
+std::string GenerateOther(std::size_t size, std::uint32_t seed, Piece piece) {
+  std::string out;
+  out.reserve(size + 256);
+  OtherWriter w(out, seed);
+  while (out.size() < size) piece(w);
+  out.resize(size);
+  return out;
+}
+
+void RelativePiece(OtherWriter& w) {
+  const int pick = w.Between(0, 9);
+  if (pick < 6) {
+    for (int n = w.Between(1, 4); n > 0; --n) w.Move();
+    w.Glyph();
+  } else if (pick < 8) {
+    w.Colour();
+    w.Glyph();
+  } else if (pick < 9) {
+    w.Glyph();
+    w.Glyph();
+  } else {
+    w.Append("\r\n");
+  }
+}
+
+void TrueColourPiece(OtherWriter& w) {
+  w.Rgb();
+  for (int n = w.Between(1, 2); n > 0; --n) w.Glyph();
+  if (w.Between(0, 39) == 0) w.Append("\r\n");
+}
+
+}  // namespace
+
+std::string RelativeMoves(std::size_t size) {
+  return GenerateOther(size, 0x6d0e5a17, RelativePiece);
+}
+
+std::string TrueColour(std::size_t size) {
+  return GenerateOther(size, 0x2f4c93b1, TrueColourPiece);
+}
+
+std::string Mixed(std::size_t size) {
+  return GenerateOther(size, 0x51a7e08d, [](OtherWriter& w) {
+    const int pick = w.Between(0, 2);
+    if (pick == 0) {
+      RelativePiece(w);
+    } else if (pick == 1) {
+      TrueColourPiece(w);
+    } else {
+      for (int n = w.Between(1, 12); n > 0; --n) w.Glyph();
+    }
+  });
+}
+
+}  // namespace kov::bench

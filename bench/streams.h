@@ -1,6 +1,7 @@
 // The byte streams the ANSI benchmarks feed: the art pages as its
 // data file holds them, and generated streams of each class a console
-// driver meets (sparse and dense art, plain text, escape-heavy control).
+// driver meets (sparse and dense art, plain text, escape-heavy control,
+// relative moves, 24-bit colour).
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,17 @@ std::string PlainText(std::size_t size);
 std::string EscapeHeavy(std::size_t size);
 // A mix of short SGR changes, cursor moves, CP437 text and line ends.
 std::string StressStream(std::size_t size);
+
+// Classes as another author would write them, from an engine of another
+// kind and seeds of their own (nothing in the tests draws from them), so
+// that the driver is not measured only on streams it was tuned on:
+//
+// Relative moves: runs of CUU, CUD, CUF and CUB with counts of 1 to 3
+// digits, between single glyphs and short SGR changes.
+std::string RelativeMoves(std::size_t size);
+// 24-bit SGR (38;2;r;g;b and 48;2;r;g;b) before every cell or two.
+std::string TrueColour(std::size_t size);
+// The two, text and line ends mixed, for feeding a byte a call.
+std::string Mixed(std::size_t size);
 
 }  // namespace kov::bench
