@@ -65,7 +65,8 @@ class AnsiDriver {
   void WriteMany(TextScreen& screen, std::string_view bytes);
   void Apply(TextScreen& s, const AnsiEvent& e);
   const char* GlyphRun(TextScreen& s, const char* p, const char* end);
-  const char* WholeCsi(TextScreen& s, const char* p, const char* end);
+  // `may_move`: the sequence may be a cursor move of up to three digits.
+  const char* WholeCsi(TextScreen& s, const char* p, const char* end, bool may_move);
   static bool MayGoOn(const char* p, const char* end);
   const char* Hold(TextScreen& s, const char* p, const char* end);
   void Release(TextScreen& s);
@@ -83,8 +84,8 @@ class AnsiDriver {
   // bits 3-5, then bold, blink, reverse and concealed.
   std::uint16_t pen_ = 7;
   bool wrap_ = true;
-  std::uint8_t attr_ = 7;  // pen_ as the attribute it draws with
-  AnsiEvent csi_;          // the sequence WholeCsi reads
+  std::uint8_t attr_ = 7;                 // pen_ as the attribute it draws with
+  AnsiEvent csi_{AnsiEvent::Kind::kCsi};  // the sequence WholeCsi reads
   // The start of a CSI sequence that a write ended inside, kept until it
   // is whole (so bytes that come one a call are parsed in one go too).
   char held_[2 + AnsiParser::kMaxSequenceBytes] = {};

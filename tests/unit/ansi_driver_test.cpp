@@ -40,6 +40,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CUP clamps, last cell scrolls", "\033[99;99HX", 80, 24, MakeCell('X', 7), 1, 25},
         Case{"CUU CUD CUF CUB", "\033[10;10H\033[2A\033[5B\033[3C\033[1D", 0, 0, 0, 12, 13},
         Case{"moves clamp at edges", "\033[50A\033[99D", 0, 0, 0, 1, 1},
+        Case{"moves of three digits, none and 0", "\033[10;10H\033[120C\033[D\033[0A", 0, 0, 0, 79,
+             9},
+        Case{"moves with a marker or two parameters", "\033[5;5H\033[?2B\033[3;9C", 0, 0, 0, 8, 7},
+        Case{"24-bit SGR, each parameter as the driver knows it", "\033[31;38;2;0;40;5mX", 1, 1,
+             MakeCell('X', 0x87), 2, 1},
+        Case{"256-colour lead: its 5 is blink", "\033[38;5;200mX", 1, 1, MakeCell('X', 0x87), 2, 1},
+        Case{"a later lead", "\033[1;48;5;44mX", 1, 1, MakeCell('X', 0x9F), 2, 1},
         Case{"save and restore", "\033[4;4H\033[s\033[9;9H\033[uQ", 4, 4, MakeCell('Q', 7), 5, 4},
         Case{"SGR colours", "\033[1;33;44mY", 1, 1, MakeCell('Y', 0x1E), 2, 1},
         Case{"SGR empty parameter resets", "\033[31m\033[0;mZ", 1, 1, MakeCell('Z', 7), 2, 1},
@@ -143,7 +150,11 @@ TEST(AnsiDriver, WholeWritesAndByteWritesAgree) {
                                 "\x01",
                                 "!",
                                 std::string(70, '1'),
-                                "1;1;1;1;1;1;1;1;"};
+                                "1;1;1;1;1;1;1;1;",
+                                "38;2;",
+                                "48;5;",
+                                "255;",
+                                "D"};
   for (int round = 0; round < 200; ++round) {
     std::string stream;
     for (int i = 0; i < 300; ++i) stream += pieces[rng() % std::size(pieces)];
