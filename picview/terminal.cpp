@@ -36,6 +36,12 @@ void BlockResize(int how) {
 bool TerminalSession::Begin() {
   if (active_ || tcgetattr(kIn, &g_signal.saved) != 0) return false;
   SetLeave(kLeave);
+  // The foreground was lent to our group by our parent's (kov's launch):
+  // whatever ends us gives it back.
+  const pid_t parent_group = getpgid(getppid());
+  g_signal.lender = tcgetpgrp(kIn) == getpgrp() && parent_group > 0 && parent_group != getpgrp()
+                        ? parent_group
+                        : 0;
   g_signal.resized = 0;
   g_signal.resumed = 0;
   mouse_ = false;

@@ -3,6 +3,7 @@
 #include "term/terminal.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,10 +21,14 @@ namespace {
 
 // In the child: a process group of its own in the terminal's foreground
 // when we have the foreground to give, so that Ctrl-C and Ctrl-Z reach
-// the child alone; the dispositions we started with; then the program.
-// When exec fails, its errno goes up the close-on-exec pipe.
+// the child alone; the dispositions we started with; a SIGTERM should we
+// die without ending it (SIGKILL), so that it gives the terminal back
+// rather than hold it with nobody waiting; then the program. When exec
+// fails, its errno goes up the close-on-exec pipe.
 [[noreturn]] void ExecChild(const char* program, const char* const argv[], int report,
-                            bool own_group) {
+                            bool own_group, pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(128 + SIGTERM);  // we died before that took hold
   if (own_group) {
     setpgid(0, 0);
     SetForeground(getpid());
@@ -50,8 +55,9 @@ pid_t StartChild(const char* program, const char* const argv[], int report) {
   // Every signal held back, so that none runs our handlers in the child
   // before it has its own dispositions.
   const HeldBack quiet(AllSignals());
+  const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid == 0) ExecChild(program, argv, report, own_group);
+  if (pid == 0) ExecChild(program, argv, report, own_group, parent);
   if (pid < 0) return pid;
   if (own_group) {
     setpgid(pid, pid);  // also here, so that it holds before either goes on

@@ -48,6 +48,11 @@ struct SignalState {
   volatile sig_atomic_t child_group = 0;
   // The terminal's foreground is the child's group: ours again on restore.
   volatile sig_atomic_t lent = 0;
+  // We hold the foreground our parent's group lent us (the picture viewer
+  // started by kov): it goes back to that group on restore, so that a
+  // shell waiting there can read its terminal even when kov died unable to
+  // take it back.
+  volatile pid_t lender = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t resumed = 0;
 };

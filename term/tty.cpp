@@ -50,6 +50,7 @@ void RestoreTerminal(bool size) {
     WriteAll(g_signal.size_back, g_signal.size_back_len);
   }
   tcsetattr(kIn, TCSANOW, &g_signal.saved);
+  if (g_signal.lender > 0 && tcgetpgrp(kIn) == getpgrp()) tcsetpgrp(kIn, g_signal.lender);
 }
 
 void SetForeground(pid_t group) {

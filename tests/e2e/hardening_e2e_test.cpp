@@ -316,11 +316,17 @@ class OrphanTest : public testing::TestWithParam<int> {
 };
 
 // kov under a shell, as a user starts it: not the leader of its session,
-// whose end would hang the picture viewer up anyway.
+// whose end would hang the picture viewer up anyway. SIGKILL leaves kov no
+// handler: the picture viewer learns of its parent's death from the kernel,
+// and gives the terminal back (its screen and modes, and the foreground to
+// the shell).
 TEST_P(OrphanTest, PictureViewerEndsWithKov) {
   const int sig = GetParam();
-  Session s(
-      ShellScript("cd '" + dir_.path().string() + "' && ./kov; echo kov-status $?; read line"));
+  // The shell reads a line after kov, and tries again while it cannot (a
+  // group out of the terminal's foreground reads nothing), so that it
+  // stays and keeps the terminal open whatever kov leaves.
+  Session s(ShellScript("cd '" + dir_.path().string() +
+                        "' && ./kov; echo kov-status $?; until read line; do sleep 0.1; done"));
   ASSERT_TRUE(ToMainMenu(s));
   ASSERT_TRUE(ToPicture(s));
   const std::vector<pid_t> kov = Children(s.Pid());
@@ -332,11 +338,14 @@ TEST_P(OrphanTest, PictureViewerEndsWithKov) {
   EXPECT_TRUE(s.WaitFor([&] { return Gone(viewer[0]); }, 3000ms))
       << "the picture viewer outlives kov";
   if (!Gone(viewer[0])) kill(viewer[0], SIGKILL);
+  EXPECT_TRUE(s.WaitFor([&] { return !s.AltScreen() && s.MouseMode() == MouseTracking::kNone; }))
+      << "the picture viewer's screen or mouse reports are left on\n"
+      << s.Dump();
   s.Send("\n");
   EXPECT_TRUE(Ended(s, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Orphan, OrphanTest, testing::Values(SIGTERM, SIGHUP, SIGUSR1),
+INSTANTIATE_TEST_SUITE_P(Orphan, OrphanTest, testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGKILL),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // ---------------------------------------------------------------------------
