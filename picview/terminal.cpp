@@ -69,8 +69,10 @@ void TerminalSession::UseKittyCleanup() {
 
 void TerminalSession::End() {
   if (!active_) return;
-  RestoreTerminal(false);
+  // Unread input dropped while the terminal is still ours: the restore
+  // gives its foreground back to kov.
   tcflush(kIn, TCIFLUSH);
+  RestoreTerminal(false);
   RestoreHandlers();
   BlockResize(SIG_UNBLOCK);
   active_ = false;
