@@ -1,6 +1,9 @@
 #include "picview/picture.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,12 +13,30 @@ namespace kov::picview {
 
 namespace {
 
-constexpr int kMaxSide = 4096;  // refuse sizes no display mode ever had
+constexpr int kMaxSide = 4096;        // refuse sizes no display mode ever had
+constexpr int kNotARegularFile = -1;  // beside giflib's own error codes
 
-// Owns the giflib handle so that every path closes it.
+// Owns the giflib handle so that every path closes it. Only a regular file
+// is read: opening a FIFO or a device could wait for ever, and reading one
+// need never end. The opening does not wait; the reading, of a regular
+// file, does as usual.
 class GifFile {
  public:
-  explicit GifFile(const std::string& path) { gif_ = DGifOpenFileName(path.c_str(), &error_); }
+  explicit GifFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      error_ = D_GIF_ERR_OPEN_FAILED;
+      return;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      error_ = kNotARegularFile;
+      return;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    gif_ = DGifOpenFileHandle(fd, &error_);  // closes fd when it fails
+  }
   ~GifFile() {
     if (gif_ != nullptr) DGifCloseFile(gif_, nullptr);
   }
@@ -32,6 +53,8 @@ class GifFile {
 
 std::string OpenErrorText(int code, int saved_errno) {
   switch (code) {
+    case kNotARegularFile:
+      return "not a regular file";
     case D_GIF_ERR_OPEN_FAILED:
       return std::strerror(saved_errno);
     case D_GIF_ERR_READ_FAILED:

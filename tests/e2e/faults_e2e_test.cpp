@@ -255,6 +255,14 @@ const PictureViewerCase kPictureViewerCases[] = {
      true},
     {"PictureCorrupt", [](const IssueDir& d) { d.Write("KOV4.DAT", RandomBytes(64000, 4)); },
      Launch::kBackAtOnce, true},
+    // A FIFO nobody writes: the viewer neither waits to open it nor to
+    // read it.
+    {"PictureFifo",
+     [](const IssueDir& d) {
+       fs::remove(d / "KOV4.DAT");
+       mkfifo((d / "KOV4.DAT").c_str(), 0600);
+     },
+     Launch::kBackAtOnce, true},
     {"ClosingPictureMissing", [](const IssueDir& d) { fs::remove(d / "KOV3.DAT"); },
      Launch::kPicture, false},
     {"ClosingPictureCut",

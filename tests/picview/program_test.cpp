@@ -2,6 +2,8 @@
 // for a good one and otherwise non-zero with one line on stderr. And the
 // generated pictures are what the reader's command lines say they are.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -27,6 +29,14 @@ std::string ReadBytes(const std::string& path) {
 std::string WriteScratch(const std::string& name, const std::string& bytes) {
   std::string path = testing::TempDir() + name;
   std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// A FIFO in the test's temporary folder, which nobody writes.
+std::string MakeFifo(const std::string& name) {
+  std::string path = testing::TempDir() + name;
+  unlink(path.c_str());
+  mkfifo(path.c_str(), 0600);
   return path;
 }
 
@@ -60,6 +70,10 @@ TEST(PicViewProgramTest, RejectsBadPicturesWithOneLine) {
       {"a GIF signature on noise", WriteScratch("sig.gif", "GIF89a" + noise)},
       {"empty", WriteScratch("empty.gif", "")},
       {"missing", testing::TempDir() + "no-such-picture.gif"},
+      // Neither opening nor reading may wait: a FIFO nobody writes, a
+      // folder.
+      {"a FIFO", MakeFifo("fifo.gif")},
+      {"a folder", testing::TempDir()},
   };
   for (const Case& c : kCases) {
     test::RunResult r = RunViewer({"-SUPPRESS", "-Q", "-M", "320x200x256", c.path}, IssueDir());
