@@ -2,12 +2,11 @@
 // closing-picture question, the closing screen and the farewell banner.
 #include "driver/kov.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "art/picture.h"
 #include "dos/conio.h"
+#include "dos/files.h"
 #include "menu/draw.h"
 #include "menu/errorline.h"
 #include "menu/menus.h"
@@ -36,19 +35,18 @@ char AskYesNo() {
 }
 
 // Only a regular file is the data file: a device, a FIFO or a directory
-// could block the opening or never end, and counts as missing. Opening
-// never waits, and no program kov starts inherits the descriptor.
-FILE* OpenRegularFile(const char* name) {
-  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// could block the opening or never end, and counts as missing. No program
+// kov starts inherits the descriptor.
+FILE* OpenDataStream(const char* name) {
+  const int fd = kov::OpenRegularFile(name);
   if (fd < 0) return nullptr;
-  struct stat st {};
-  FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  FILE* f = fdopen(fd, "rb");
   if (!f) close(fd);
   return f;
 }
 
 void OpenDataFile() {
-  dfp = OpenRegularFile(datafile1);
+  dfp = OpenDataStream(datafile1);
   if (dfp) return;
   std::printf("\n");
   ShowError("%s data file not found or can't read!\n", datafile1);

@@ -1,13 +1,12 @@
 #include "picview/picture.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <set>
+
+#include "dos/files.h"
 
 namespace kov::picview {
 
@@ -23,18 +22,11 @@ constexpr int kNotARegularFile = -1;  // beside giflib's own error codes
 class GifFile {
  public:
   explicit GifFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenRegularFile(path.c_str());
     if (fd < 0) {
-      error_ = D_GIF_ERR_OPEN_FAILED;
+      error_ = errno == EINVAL ? kNotARegularFile : D_GIF_ERR_OPEN_FAILED;
       return;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      error_ = kNotARegularFile;
-      return;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     gif_ = DGifOpenFileHandle(fd, &error_);  // closes fd when it fails
   }
   ~GifFile() {

@@ -2,16 +2,19 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "dos/files.h"
 
 namespace kov {
 
@@ -26,7 +29,7 @@ constexpr int kNumbers32Magic = 01036;  // numbers of 32 bits
 constexpr int kCupIndex = 10;           // cursor_address among the standard strings
 constexpr int kBceIndex = 28;           // back_color_erase among the booleans
 // No compiled entry is anywhere near this; a longer file is not one.
-constexpr std::streamsize kMaxEntry = 1 << 20;
+constexpr std::size_t kMaxEntry = 1 << 20;
 
 int Short(std::string_view b, std::size_t at) {
   if (at + 2 > b.size()) return -1;
@@ -61,12 +64,21 @@ std::vector<std::string> SearchFolders() {
   return folders;
 }
 
+// Only a regular file is an entry: a FIFO or a device there could make the
+// start wait for ever.
 bool ReadEntry(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(static_cast<std::size_t>(kMaxEntry), '\0');
-  in.read(bytes.data(), kMaxEntry);
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const int fd = OpenRegularFile(path.c_str());
+  if (fd < 0) return false;
+  bytes.assign(kMaxEntry, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
   return !bytes.empty();
 }
 

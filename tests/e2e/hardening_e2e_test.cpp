@@ -620,6 +620,30 @@ TEST_P(TermTest, NeedsCursorAddressing) {
 INSTANTIATE_TEST_SUITE_P(Term, TermTest, testing::ValuesIn(kTermCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal description that is a FIFO nobody writes (or a folder) is no
+// entry: kov neither waits on it nor reads it, and starts as for a TERM
+// without one.
+TEST(TermEntryTest, AnEntryThatIsNoRegularFileIsNone) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    IssueDir dir;
+    const fs::path letter = dir / "terminfo" / "k";
+    fs::create_directories(letter);
+    if (fifo) {
+      ASSERT_EQ(mkfifo((letter / "kovfifo").c_str(), 0600), 0);
+    } else {
+      fs::create_directory(letter / "kovfifo");
+    }
+    SessionOptions o = KovOptions(dir);
+    o.env["TERMINFO"] = (dir / "terminfo").string();
+    o.term = "kovfifo";
+    Session s(o);
+    ASSERT_TRUE(s.WaitForText("Choice:", kKovTimeout)) << s.Dump();
+    s.Send("n");
+    EXPECT_TRUE(Ended(s, 0));
+  }
+}
+
 // Runs of one cell go out as ECMA-48's REP only to a terminal that has
 // named itself (XTVERSION) as repeating any character, never for TERM's
 // entry alone nor through a multiplexer, and the screen is the same either
