@@ -90,8 +90,11 @@ int TerminalBackend::Spawn(const char* path, const char* const argv[]) {
   ChildEnded();
   const bool failed = st == -1 || (pid > 0 && ExecFailed(report[0]));
   close(report[0]);
-  // Ctrl-C ended the child: it ends us too, as at our own screens.
-  if (!failed && WIFSIGNALED(st) && WTERMSIG(st) == SIGINT) raise(SIGINT);
+  // Ctrl-C or Ctrl-\ ended the child: it ends us too, as at our own
+  // screens (one rule for the keys wherever they are pressed).
+  if (!failed && WIFSIGNALED(st) && (WTERMSIG(st) == SIGINT || WTERMSIG(st) == SIGQUIT)) {
+    raise(WTERMSIG(st));
+  }
   g_signal.resumed = 0;  // a stop while the child ran: this is the return
   EnterMode();
   tcflush(kIn, TCIFLUSH);

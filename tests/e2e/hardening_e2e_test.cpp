@@ -508,13 +508,18 @@ TEST(PictureViewerAloneTest, StatusLineShowsControlCharactersAsQuestionMarks) {
 // ---------------------------------------------------------------------------
 // Ctrl-C and Ctrl-Z while the picture shows
 
-TEST(PictureKeysTest, CtrlCEndsKovAsInterrupted) {
-  IssueDir dir;
-  Session s(KovOptions(dir));
-  ASSERT_TRUE(ToMainMenu(s));
-  ASSERT_TRUE(ToPicture(s));
-  s.Send("\x03");
-  EXPECT_TRUE(Ended(s, 130));
+// Ctrl-C and Ctrl-\ end kov from the picture as they do from its own
+// screens: Ctrl-C with 130, Ctrl-\ as SIGQUIT ends a program.
+TEST(PictureKeysTest, CtrlCAndCtrlBackslashEndKovAsAnywhere) {
+  for (const auto& [key, status] : {std::pair{"\x03", 130}, {"\x1c", 128 + SIGQUIT}}) {
+    SCOPED_TRACE(status);
+    IssueDir dir;
+    Session s(KovOptions(dir));
+    ASSERT_TRUE(ToMainMenu(s));
+    ASSERT_TRUE(ToPicture(s));
+    s.Send(key);
+    EXPECT_TRUE(Ended(s, status));
+  }
 }
 
 TEST(PictureKeysTest, CtrlZStopsBothAndFgBringsThePictureBack) {
