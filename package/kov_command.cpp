@@ -34,6 +34,9 @@ namespace {
 // the issue folder lies from the folder of this command (KOV_ISSUE_FOLDER)
 // come from the build, which names them after the issue.
 constexpr const char* kIssueFromCommand = KOV_ISSUE_FOLDER;
+// The idle limit of a login shell (sshd starting the door's account
+// without the door's sshd block, `su kov`), as the block sets it.
+constexpr std::chrono::minutes kLoginShellIdle{20};
 constexpr const char* kUsage =
     "Usage: " KOV_COMMAND
     " [--idle=TIME]\n"
@@ -48,7 +51,8 @@ constexpr const char* kUsage =
     "  --idle=TIME  end the reader when no key comes for TIME: seconds, or a\n"
     "               number followed by s, m or h (20m); 0 means no limit\n"
     "  -c COMMAND   as a login shell: start the reader whatever COMMAND asks,\n"
-    "               taking only an --idle option from a kov command\n"
+    "               taking only an --idle option from a kov command; without\n"
+    "               one, as a login shell started without -c, --idle=20m\n"
     "  --help       this text\n"
     "  --version    the version\n"
     "\n"
@@ -86,6 +90,12 @@ std::optional<std::chrono::seconds> ParseTime(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
+  // Nine characters at most: no overflow here, but the deadline is
+  // now plus the time on the steady clock, which counts nanoseconds; a time
+  // that does not fit there is refused rather than wrapped into the past.
+  const auto most = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::steady_clock::time_point::max() - std::chrono::steady_clock::now());
+  if (value > most.count() / unit) return std::nullopt;
   return std::chrono::seconds(value * unit);
 }
 
@@ -116,16 +126,27 @@ void ParseShellCommand(const std::string& command, Options& options) {
   }
 }
 
+// The options of a login shell: the idle limit of the door, unless a kov
+// command in COMMAND (the door's ForceCommand, run through this shell)
+// says otherwise.
+Options LoginShell(const char* command) {
+  Options options;
+  options.shell = true;
+  options.idle = kLoginShellIdle;
+  options.idle_text = std::to_string(kLoginShellIdle.count()) + "m";
+  if (command != nullptr) ParseShellCommand(command, options);
+  return options;
+}
+
 Options ParseArgs(int argc, char** argv) {
+  // A login shell's name starts with '-' (sshd, login and su run it so).
+  if (argc > 0 && argv[0] != nullptr && argv[0][0] == '-' && argc == 1) {
+    return LoginShell(nullptr);
+  }
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "-c") {
-      options = Options{};
-      options.shell = true;
-      if (i + 1 < argc) ParseShellCommand(argv[i + 1], options);
-      return options;
-    }
+    if (arg == "-c") return LoginShell(i + 1 < argc ? argv[i + 1] : nullptr);
     ParseOption(arg, options);
   }
   return options;
@@ -172,10 +193,12 @@ int StatusOf(int wait_status) {
   return 1;
 }
 
-// Ends the reader and whatever it started (the picture viewer) as a hang-up
-// of the terminal would; we ourselves ignore the signal.
-void HangUpGroup() {
-  kill(0, SIGHUP);
+// Ends the reader as a hang-up of the terminal would; its handler ends
+// the picture viewer, if one runs, and a viewer whose reader died anyway
+// is ended by the kernel (the reader's launch asks for that). Only what we
+// started: the process group is a calling script's too.
+void HangUpReader(pid_t reader) {
+  kill(reader, SIGHUP);
 }
 
 // Runs the reader as a child and ends it when the terminal has had no input
@@ -206,7 +229,7 @@ int RunWithIdleLimit(const std::string& folder, const Options& options, int watc
   for (;;) {
     const auto now = Clock::now();
     if (!hung_up && (g_terminate || now >= deadline)) {
-      HangUpGroup();
+      HangUpReader(child);
       hung_up = now;
     } else if (hung_up && now - *hung_up > std::chrono::seconds(5)) {
       kill(child, SIGKILL);  // a reader that does not end on a hang-up

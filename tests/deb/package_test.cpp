@@ -82,6 +82,8 @@ TEST(Command, HelpVersionAndBadArgumentsAnswerWithoutTheReader) {
       {"--help", 0, "Usage: kov [--idle=TIME]"},
       {"--version", 0, "kov 1."},
       {"--idle=5x", 2, "kov: cannot use '--idle=5x'"},
+      // As long as the clock cannot count: refused, not wrapped to now.
+      {"--idle=99999999h", 2, "kov: cannot use '--idle=99999999h'"},
       {"-x", 2, "kov: cannot use '-x'"},
   };
   for (const Case& c : cases) {
@@ -94,6 +96,46 @@ TEST(Command, HelpVersionAndBadArgumentsAnswerWithoutTheReader) {
   EXPECT_EQ(shell.status, 1) << shell.output;
   EXPECT_NE(shell.output.find("must be a terminal"), std::string::npos) << shell.output;
   EXPECT_EQ(shell.output.find("root:"), std::string::npos) << shell.output;
+}
+
+// A script that calls kov with an idle limit outlives it: the limit hangs
+// up the reader alone (and what the reader started), not the script's
+// process group.
+TEST(Command, AnIdleLimitEndsTheReaderAndNotTheScriptThatCalledIt) {
+  UnpackedRoot root;
+  ASSERT_EQ(root.error(), "");
+  Session s(e2e::ShellScript(root.Command().string() +
+                             " --idle=2s; echo script-goes-on $?; read line; exit 7"));
+  ASSERT_TRUE(s.WaitForText("Choice:", e2e::kKovTimeout)) << s.Dump();
+  EXPECT_TRUE(s.WaitForText("no key for 2s; the reader has ended.", e2e::kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("script-goes-on " + std::to_string(128 + SIGHUP))) << s.Dump();
+  s.Send("\n");
+  EXPECT_EQ(s.WaitExit(e2e::kKovTimeout), 7);
+}
+
+// Started as a login shell (its name begins with '-', as sshd and login
+// start one), with no sshd block to add --idle, the command keeps an idle
+// limit: it stays as the reader's watcher rather than become the reader.
+TEST(Command, ALoginShellHasAnIdleLimit) {
+  UnpackedRoot root;
+  ASSERT_EQ(root.error(), "");
+  for (const std::string& how : {std::string("exec -a -kov "), std::string("exec ")}) {
+    for (const std::string& args : {std::string(""), std::string(" -c 'echo hello'")}) {
+      const bool limited = how != "exec " || !args.empty();
+      SCOPED_TRACE(how + args);
+      SessionOptions o;
+      o.path = "bash";
+      o.args = {"-c", how + root.Command().string() + args};
+      Session s(o);
+      ASSERT_TRUE(s.WaitForText("Choice:", e2e::kKovTimeout)) << s.Dump();
+      std::error_code ec;
+      const fs::path exe = fs::read_symlink("/proc/" + std::to_string(s.Pid()) + "/exe", ec);
+      EXPECT_EQ(exe == fs::weakly_canonical(root.Command()), limited)
+          << exe << (limited ? ": no idle limit" : ": an idle limit nobody asked for");
+      s.Key("Ctrl-C");
+      EXPECT_EQ(s.WaitExit(e2e::kKovTimeout), 130);
+    }
+  }
 }
 
 // Every file under `dir` with its size and modification time.
