@@ -248,12 +248,24 @@ void Renderer::Compose(const TextScreen& s, const PointerView& p, bool blink_on,
           Visible(s.At(col, screen_row), blink_on, has_blink_, s.bright_backgrounds);
     }
   }
+  if (v.hint) ComposeHint();
   want_ = want_base_;
   const int row = v.FrameRow(p.row, rows);
   if (p.shown && row != 0 && p.row <= s.rows && p.col >= 1 && p.col <= kScreenCols) {
     const std::uint16_t cell = s.At(p.col, p.row);
     const std::uint16_t under = MakeCell(CellChar(cell), PointerAttr(CellAttr(cell)));
     At(want_, row, p.col) = Visible(under, blink_on, has_blink_, s.bright_backgrounds);
+  }
+}
+
+// The hint over the frame's first row, black on light grey, the rest of
+// the row grey too, as a status line.
+void Renderer::ComposeHint() {
+  constexpr std::uint8_t kHintAttr = 0x70;
+  for (int col = 1; col <= kScreenCols; ++col) {
+    const std::size_t at = static_cast<std::size_t>(col - 1);
+    const char ch = at < kShortHint.size() ? kShortHint[at] : ' ';
+    At(want_base_, 1, col) = MakeCell(static_cast<std::uint8_t>(ch), kHintAttr);
   }
 }
 

@@ -35,19 +35,30 @@ struct RenderView {
   // A screen row shown on the frame's first row, above the rows from `top`
   // (an error line a short terminal would not show); 0 for none.
   int pinned = 0;
+  // The frame's first row holds the short-terminal hint (kShortHint)
+  // instead, where nothing is pinned: the way out, which a terminal
+  // shorter than the 80x50 screen may not show. It is no screen cell.
+  bool hint = false;
 
-  // The screen row that row `row` of the frame shows.
+  // Whether the frame's first row is taken by a pinned row or the hint.
+  bool FirstRowTaken() const { return pinned != 0 || hint; }
+  // The screen row that row `row` of the frame shows (0: the hint).
   int ScreenRow(int row) const {
-    if (pinned) return row == 1 ? pinned : top + row - 2;
-    return top + row - 1;
+    if (!FirstRowTaken()) return top + row - 1;
+    return row == 1 ? pinned : top + row - 2;
   }
   // The row of the frame that shows screen row `screen_row`, or 0.
   int FrameRow(int screen_row, int frame_rows) const {
     if (pinned && screen_row == pinned) return 1;
-    const int row = screen_row - top + (pinned ? 2 : 1);
-    return row >= (pinned ? 2 : 1) && row <= frame_rows ? row : 0;
+    const int first = FirstRowTaken() ? 2 : 1;
+    const int row = screen_row - top + first;
+    return row >= first && row <= frame_rows ? row : 0;
   }
 };
+
+// The hint on the first row of a terminal shorter than the 80x50 screen.
+inline constexpr std::string_view kShortHint =
+    "This window shows part of the 50 rows. Esc leaves the menus; Ctrl-C ends kov.";
 
 // The view of a screen on a terminal of `cols` x `rows` whose first row
 // shows screen row `top`: centred where the terminal is bigger.
@@ -110,6 +121,7 @@ class Renderer {
   std::string Cup(int row, int col) const;
   bool Rewritable(int row, int from, int to) const;
   std::string Notice(const TextScreen& s, const RenderView& v);
+  void ComposeHint();
 
   Cell& At(std::vector<Cell>& cells, int row, int col) {
     return cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];

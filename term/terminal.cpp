@@ -251,8 +251,12 @@ void TerminalBackend::ApplyAnswers() {
 void TerminalBackend::Present(Duration now, bool waiting) {
   AwaitAnswers();
   const TextScreen& s = Screen();
-  view_ = CentredView(s, cols_, rows_, viewport_.Place(s, rows_, waiting));
+  // A terminal shorter than the 80x50 screen keeps its first row for the
+  // hint, unless an error line is pinned there.
+  const bool hint = s.rows == kMaxRows && rows_ < s.rows && rows_ >= 3;
+  view_ = CentredView(s, cols_, rows_, viewport_.Place(s, hint ? rows_ - 1 : rows_, waiting));
   view_.pinned = viewport_.pinned();
+  view_.hint = hint && !view_.pinned;
   const std::string frame = renderer_.Render(s, CurrentPointer(), FrameClock::BlinkOn(now), view_);
   WriteAll(frame);
   frames_.Presented(now, !frame.empty());

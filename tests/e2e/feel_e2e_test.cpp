@@ -298,6 +298,27 @@ TEST_F(FeelTest, ErrorLineShowsInAShortTerminal) {
   EXPECT_TRUE(Ended(s, 0));
 }
 
+// A terminal of 24 rows, the commonest default, shows the main menu's
+// pop-up and toolbar, and on its first row the way out, which is no cell
+// of the screen: at 80x50 the row is the screen's own again.
+TEST_F(FeelTest, AShortTerminalShowsTheWayOut) {
+  Session s(KovOptions(dir_, 80, 24));
+  ASSERT_TRUE(ToMenus(s));
+  EXPECT_TRUE(s.WaitFor([&] { return ToolbarShown(s) && Find(s, "About This Issue").row != 0; }))
+      << s.Dump();
+  EXPECT_TRUE(RowHas(s, 1, "Esc leaves the menus; Ctrl-C ends kov.")) << s.Dump();
+  s.Resize(80, 50);
+  ASSERT_TRUE(s.WaitFor([&] { return !RowHas(s, 1, "Esc leaves") && MenuOpen(s, 1); })) << s.Dump();
+  s.Resize(80, 24);
+  ASSERT_TRUE(s.WaitFor([&] { return RowHas(s, 1, "Esc leaves the menus"); })) << s.Dump();
+  s.Key("Escape");
+  ASSERT_TRUE(s.WaitForText("Choice :", kKovTimeout)) << s.Dump();
+  s.Send("n");
+  ASSERT_TRUE(s.WaitForText("Press any key to continue!", kKovTimeout)) << s.Dump();
+  s.Send("x");
+  EXPECT_TRUE(Ended(s, 0));
+}
+
 // ---------------------------------------------------------------------------
 // A bigger window
 
