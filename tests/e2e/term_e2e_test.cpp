@@ -179,7 +179,9 @@ TEST_F(TermE2eTest, ShortTerminalShowsTheRowsThatMatter) {
   s_->MouseSgr(5, 30, kLeftButton, true);
   EXPECT_TRUE(RowIs(28, "mouse 5 50 1")) << s_->Dump();
   s_->Send("g");
-  EXPECT_TRUE(s_->WaitForRowText(10, "type a key:")) << s_->Dump();
+  // Below the short terminal's hint on row 1: screen rows 1 on.
+  EXPECT_TRUE(s_->WaitForRowText(1, "This window shows part of the 50 rows.")) << s_->Dump();
+  EXPECT_TRUE(s_->WaitForRowText(11, "type a key:")) << s_->Dump();
   s_->Send("z");
   EXPECT_TRUE(RowIs(30, "q quits, s spawns, m memory, g getch")) << s_->Dump();
 }
