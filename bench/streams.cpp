@@ -100,12 +100,13 @@ class Writer {
   std::mt19937 rng_;
 };
 
-// Pieces from `piece` until there are `size` bytes; cut to `size`.
-template <typename Piece>
+// Pieces from `piece`, written by a writer of kind `W` seeded with `seed`,
+// until there are `size` bytes; cut to `size`.
+template <typename W = Writer, typename Piece>
 std::string Generate(std::size_t size, std::uint32_t seed, Piece piece) {
   std::string out;
   out.reserve(size + 256);
-  Writer w(out, seed);
+  W w(out, seed);
   while (out.size() < size) piece(w);
   out.resize(size);
   return out;
@@ -260,16 +261,6 @@ class OtherWriter {
   std::minstd_rand rng_;
 };
 
-template <typename Piece>
-std::string GenerateOther(std::size_t size, std::uint32_t seed, Piece piece) {
-  std::string out;
-  out.reserve(size + 256);
-  OtherWriter w(out, seed);
-  while (out.size() < size) piece(w);
-  out.resize(size);
-  return out;
-}
-
 void RelativePiece(OtherWriter& w) {
   const int pick = w.Between(0, 9);
   if (pick < 6) {
@@ -295,15 +286,15 @@ void TrueColourPiece(OtherWriter& w) {
 }  // namespace
 
 std::string RelativeMoves(std::size_t size) {
-  return GenerateOther(size, 0x6d0e5a17, RelativePiece);
+  return Generate<OtherWriter>(size, 0x6d0e5a17, RelativePiece);
 }
 
 std::string TrueColour(std::size_t size) {
-  return GenerateOther(size, 0x2f4c93b1, TrueColourPiece);
+  return Generate<OtherWriter>(size, 0x2f4c93b1, TrueColourPiece);
 }
 
 std::string Mixed(std::size_t size) {
-  return GenerateOther(size, 0x51a7e08d, [](OtherWriter& w) {
+  return Generate<OtherWriter>(size, 0x51a7e08d, [](OtherWriter& w) {
     const int pick = w.Between(0, 2);
     if (pick == 0) {
       RelativePiece(w);

@@ -19,6 +19,7 @@ constexpr std::uint16_t kFgBits = 0x07, kBgBits = 0x38, kBold = 0x40, kBlink = 0
 struct SgrStep {
   std::uint16_t keep = 0xFFFF;  // the bits a parameter leaves
   std::uint16_t set = 0;        // ... and those it sets
+  bool colour_lead = false;     // 38 and 48, which a 2 or a 5 follows in extended colours
 };
 
 // SGR parameters 0-255 as pen steps; the ones the driver ignores keep all
@@ -40,6 +41,7 @@ constexpr std::array<SgrStep, 256> SgrSteps() {
     t[40 + c] = {static_cast<std::uint16_t>(~kBgBits),
                  static_cast<std::uint16_t>(kAnsiToVga[c] << 3)};
   }
+  t[38].colour_lead = t[48].colour_lead = true;
   t[39] = {static_cast<std::uint16_t>(~kFgBits), 7};
   t[49] = {static_cast<std::uint16_t>(~kBgBits), 0};
   return t;
@@ -306,11 +308,12 @@ const char* AnsiDriver::WholeCsi(TextScreen& s, const char* p, const char* end, 
     if (*q != ';') break;
     if (n == AnsiParser::kMaxParams - 1) return nullptr;  // one more than any sequence takes
     e.params[n++] = v;
-    pen = SgrStepOf(pen, v);
+    const SgrStep& step = kSgrSteps[std::min(static_cast<unsigned>(v), 255u)];
+    pen = static_cast<std::uint16_t>((pen & step.keep) | step.set);
     ++q;
     // After a later 38 or 48, the 2 or 5 of an extended colour and its ';'
     // likewise.
-    if ((v == 38 || v == 48) && last - q >= 3 && (q[0] == '2' || q[0] == '5') && q[1] == ';' &&
+    if (step.colour_lead && last - q >= 3 && (q[0] == '2' || q[0] == '5') && q[1] == ';' &&
         n < AnsiParser::kMaxParams - 1) {
       e.params[n++] = q[0] - '0';
       pen = SgrStepOf(pen, q[0] - '0');
