@@ -90,6 +90,7 @@ void ShowAAscii() {
   article = EntryNumber();
   if (ShowAscii() < 0) return;
   Decorations();
+  kov::Announce("PRESS A KEY");
   _setcursortype(0);
   Pulse();
   if (kbhit()) getch();

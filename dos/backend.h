@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 namespace kov {
 
@@ -49,6 +50,11 @@ class Backend {
   // show (Ctrl-L after foreign output). A backend that draws every frame
   // whole has nothing to do.
   virtual void Repaint() {}
+
+  // A line for a screen reader, in UTF-8: what the screen tells a sighted
+  // user by colour or place alone (the current menu entry, the article
+  // opened). A terminal has nowhere to say it; a page speaks it.
+  virtual void Announce(std::string_view /*text*/) {}
 };
 
 // Installs the backend the console runs on (not owned). Null detaches.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Text modes for textmode().
 inline constexpr int LASTMODE = -1;
@@ -87,6 +88,10 @@ void NoteInputTaken();
 
 // The whole screen drawn again on the display at the next frame.
 void Repaint();
+
+// Says `text` (CP437) to a screen reader through the backend, its runs of
+// blanks (a field's padding) as one space.
+void Announce(std::string_view text);
 
 // Gathers input from the backend as kbhit does (the mouse status reads
 // call it, so that a loop polling only the mouse still sees reports).

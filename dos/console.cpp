@@ -15,6 +15,7 @@
 #include "dos/ansi_driver.h"
 #include "dos/backend.h"
 #include "dos/conio.h"
+#include "dos/cp437.h"
 #include "dos/keys.h"
 #include "dos/textscreen.h"
 
@@ -278,6 +279,21 @@ void PollInput() {
 
 void Repaint() {
   if (g_backend) g_backend->Repaint();
+}
+
+void Announce(std::string_view text) {
+  if (!g_backend) return;
+  std::string utf8;
+  for (const char ch : text) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (b == ' ' || b == 0) {
+      if (!utf8.empty() && utf8.back() != ' ') utf8 += ' ';
+    } else {
+      AppendCp437(utf8, b);
+    }
+  }
+  while (!utf8.empty() && utf8.back() == ' ') utf8.pop_back();
+  if (!utf8.empty()) g_backend->Announce(utf8);
 }
 
 // A long write builds up a frame's worth at a time too.

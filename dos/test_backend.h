@@ -78,6 +78,10 @@ class TestBackend : public Backend {
   bool MousePresent() override { return mouse_present; }
   int Spawn(const char* path, const char* const argv[]) override;
   std::uint32_t FreeMemory(bool far_heap) override { return far_heap ? far_free : near_free; }
+  void Announce(std::string_view text) override { announced.emplace_back(text); }
+
+  // What the program said to a screen reader, in order.
+  std::vector<std::string> announced;
 
   // Counts, for tests of waiting without spinning.
   int idle_polls = 0;

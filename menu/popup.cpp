@@ -1,6 +1,9 @@
 // The pop-up menu of the current menu: its geometry, the opening
 // animation, the bevelled panel, the titles, and its removal.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dos/conio.h"
 #include "menu/draw.h"
@@ -57,6 +60,17 @@ void DrawTopAndBottom() {
     gotoxy(c, y2 - y1 + 1);
     cprintf("%c", kBottomEdge);
   }
+}
+
+// What the toolbar's and the panel's colours show: the menu and the
+// current entry's place and title ("Lit 3, 2 of 6: Rent Review").
+void AnnounceEntry() {
+  std::string said = TBStrings[currentmenu - 1];
+  std::replace(said.begin(), said.end(), '\372', ' ');  // the dots that pad a caption
+  said.erase(said.find_last_not_of(' ') + 1);
+  char place[32];
+  std::snprintf(place, sizeof place, ", %d of %d: ", currentselect, Count());
+  kov::Announce(said + place + SELStrings[currentmenu - 1][currentselect - 1]);
 }
 
 }  // namespace
@@ -125,6 +139,7 @@ void DrawMenuSelects() {
     y += 2;
   }
   ShowMouse();
+  AnnounceEntry();
 }
 
 void EraseMenu() {

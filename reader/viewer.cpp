@@ -2,6 +2,7 @@
 #include "reader/viewer.h"
 
 #include <algorithm>
+#include <string>
 
 #include "dos/conio.h"
 #include "dos/keys.h"
@@ -98,6 +99,18 @@ void DrawField(const unsigned char* field, int row) {
     gotoxy(kFieldColumn + i, row);
     cprintf("%c", ch);
   }
+}
+
+// The article opened, for a screen reader: "Title, by Author".
+void AnnounceFields() {
+  const auto field = [](const unsigned char* f) {
+    std::string text(reinterpret_cast<const char*>(f), kFieldChars);
+    text.erase(text.find_last_not_of(' ') + 1);  // the padding
+    return text;
+  };
+  std::string said = field(Title);
+  if (!field(Author).empty()) said += ", by " + field(Author);
+  kov::Announce(said);
 }
 
 int IndicatorRow() {
@@ -269,6 +282,7 @@ void ShowArticle() {
   textbackground(0);
   DrawField(Title, kTitleRow);
   DrawField(Author, kAuthorRow);
+  AnnounceFields();
   DrawPercent();
   DrawText();
   ShowMouse();

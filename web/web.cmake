@@ -148,6 +148,7 @@ function(kov_web_rules)
     ${web_src_dir}/page/layout.js   layout.js
     ${web_src_dir}/page/loading.js  loading.js
     ${web_src_dir}/page/run.js      run.js
+    ${web_src_dir}/page/speech.js   speech.js
     ${web_src_dir}/page/touch.js    touch.js
     ${web_src_dir}/page/page.css    page.css
     ${xterm_dir}/lib/xterm.mjs      xterm.mjs

@@ -45,6 +45,10 @@ EM_ASYNC_JS(void, kov_page_picture, (const unsigned char* rgba, int w, int h),
 // A line the picture viewer would have written to its standard error.
 EM_JS(void, kov_page_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
 
+// A line for a screen reader (UTF-8, `size` bytes).
+EM_JS(void, kov_page_announce, (const char* text, int size),
+      { Module.page.announce(UTF8ToString(text, size)); });
+
 namespace kov {
 
 namespace {
@@ -134,6 +138,10 @@ int WebBackend::Spawn(const char* path, const char* const argv[]) {
   };
   auto message = [](const std::string& line) { kov_page_message(line.c_str()); };
   return LaunchViewer(path, argv, show, message);
+}
+
+void WebBackend::Announce(std::string_view text) {
+  kov_page_announce(text.data(), static_cast<int>(text.size()));
 }
 
 std::uint32_t WebBackend::FreeMemory(bool far_heap) {

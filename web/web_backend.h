@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "term/loop_backend.h"
 
@@ -29,6 +30,8 @@ class WebBackend : public LoopBackend {
   // The wasm heap: what may still be allocated, clamped to 32 bits (far)
   // or to 65535 (near, as a 64 KB data segment would allow).
   std::uint32_t FreeMemory(bool far_heap) override;
+  // To the page's live region, which a screen reader speaks.
+  void Announce(std::string_view text) override;
 
  private:
   void Present(Duration now, bool waiting) override;

@@ -73,6 +73,7 @@ TEST_F(AnsiArtTest, PlayedThroughToThePrompt) {
   OpenArt("\x1B[1;31mAB\x1B[0;44mC\x1B[3;10H\x1B[32mG");
   WatchPrompt();
   backend().Key(At(1000), 'k');
+  backend().announced.clear();  // the main menu the set-up drew
   ShowAAscii();
   ASSERT_FALSE(samples_.empty());
   const TextScreen& s = prompt_screen_;
@@ -95,6 +96,10 @@ TEST_F(AnsiArtTest, PlayedThroughToThePrompt) {
   for (const Mark& m : marks) EXPECT_EQ(s.At(m.col, 25), MakeCell(m.ch, m.attr)) << m.col;
   EXPECT_EQ(RowText(s, 25, 31, 49), ".oO PRESS A KEY Oo.");
   for (int c = 35; c <= 45; ++c) EXPECT_EQ(CellAttr(s.At(c, 25)), 0x0F) << c;
+  // A screen reader hears the prompt once, then the menu it returns to.
+  ASSERT_GE(backend().announced.size(), 2u);
+  EXPECT_EQ(backend().announced[0], "PRESS A KEY");
+  EXPECT_EQ(backend().announced[1].rfind("Info, 1 of ", 0), 0u) << backend().announced[1];
   EXPECT_EQ(PendingKeys(), 0);
   EXPECT_TRUE(ShowsMainMenu());
   EXPECT_EQ(TheMouseDriver().hide_counter(), 0);

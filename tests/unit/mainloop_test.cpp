@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,25 @@ TEST_F(MainLoopTest, ArrowsWrapAroundMenusAndEntries) {
     EXPECT_EQ(done, 1);
   }
   EXPECT_TRUE(g_runs.empty());
+}
+
+// What the colours show is said on every change: the menu, the entry's
+// place and its title.
+TEST_F(MainLoopTest, EveryChangeOfEntrySaysTheMenuAndTheEntry) {
+  const auto said = [](const char* menu, int menu_number, int select) {
+    return std::string(menu) + ", " + std::to_string(select) + " of " +
+           std::to_string(NumSelect[menu_number - 1]) + ": " +
+           SELStrings[menu_number - 1][select - 1];
+  };
+  backend().announced.clear();
+  backend().ExtKey(Next(), kScanDown);
+  backend().ExtKey(Next(), kScanRight);
+  backend().ExtKey(Next(), kScanUp);
+  backend().ExtKey(Next(), kScanLeft);
+  Run();
+  EXPECT_EQ(backend().announced,
+            (std::vector<std::string>{said("Info", 1, 2), said("Art", 2, 1),
+                                      said("Art", 2, NumSelect[1]), said("Info", 1, 1)}));
 }
 
 // A notch moves the entry as an arrow does; a turn during a change of

@@ -214,6 +214,27 @@ TEST_F(ArticleViewerTest, TitleAndAuthorColours) {
   }
 }
 
+// What a screen reader hears as the article opens: the fields without
+// their padding, in UTF-8.
+TEST_F(ArticleViewerTest, OpeningSaysTheTitleAndTheAuthor) {
+  struct Case {
+    std::string title, author, said;
+  } cases[] = {
+      {"Rent Review", "Ada Lark", "Rent Review, by Ada Lark"},
+      {"Caf\x82  au  lait", "", "Caf\u00e9 au lait"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    views_.clear();
+    OpenArticle(40, c.title, c.author);
+    backend().announced.clear();  // the main menu the set-up drew
+    Walk({});
+    ASSERT_FALSE(backend().announced.empty());
+    EXPECT_EQ(backend().announced.front(), c.said);
+  }
+}
+
 // From line 33 of 40, a left press (held 100 ms) on each area; a close
 // leaves the rest of the script, Escape included, unread.
 TEST_F(ArticleViewerTest, MousePresses) {

@@ -111,14 +111,36 @@ export class Kov {
     await this.waitForText('Choice:');
   }
 
-  // The screen's rows as the accessibility tree has them (row 1 first).
-  async rows() {
+  // The rows a screen reader is given, as the accessibility tree has them
+  // (row 1 first; rows of only block glyphs are left out).
+  async spokenRows() {
     const root = await this.page.$('.xterm-accessibility-tree');
     if (!root) return [];
     const tree = await this.page.accessibility.snapshot({ root, interestingOnly: false });
     const text = (node) =>
       node.role === 'StaticText' ? node.name : (node.children ?? []).map(text).join('');
     return (tree?.children ?? []).filter((n) => n.role === 'listitem').map(text);
+  }
+
+  // The screen's rows: the accessibility tree's, with the rows it leaves
+  // out (only block glyphs) in their places as the page has them.
+  async rows() {
+    for (;;) {
+      const hidden = () => this.page.$$eval('.xterm-accessibility-tree > *', (rows) =>
+        rows.map((r) => (r.getAttribute('aria-hidden') === 'true' ? r.textContent : null)));
+      const before = JSON.stringify(await hidden());
+      const spoken = await this.spokenRows();
+      const left = JSON.parse(before);
+      // A row hidden or shown meanwhile: look again.
+      if (JSON.stringify(await hidden()) !== before) continue;
+      if (left.filter((r) => r === null).length !== spoken.length) continue;
+      return left.map((r) => r ?? spoken.shift());
+    }
+  }
+
+  // What the page's live region has said last.
+  said() {
+    return this.page.$eval('#said', (e) => e.textContent.trim());
   }
 
   // The rows as drawn on the page, which the accessibility tree follows

@@ -7,6 +7,7 @@ import { clearInput, divert, queueInput, take, wait } from './input.js';
 import { attachKeys } from './keys.js';
 import { cellAt, fit, fitPicture, kColumns, kFonts } from './layout.js';
 import { hideFailure, loaded, showFailure } from './loading.js';
+import { attachSpeech } from './speech.js';
 import { attachTouch } from './touch.js';
 
 const frame = document.getElementById('frame');
@@ -115,6 +116,9 @@ export function startReader({ Terminal, createKov, wasm, data }) {
     message(text) {
       console.error(text);
     },
+    announce(text) {
+      say(text);
+    },
     ended() {
       running = false;
       again.hidden = false;
@@ -157,6 +161,7 @@ export function startReader({ Terminal, createKov, wasm, data }) {
 
   again.addEventListener('click', start);
   term.open(document.getElementById('terminal'));
+  const say = attachSpeech(term, document.getElementById('said'));
   layOut();
   start();
 }
