@@ -311,12 +311,7 @@ TEST_F(FeelTest, AShortTerminalShowsTheWayOut) {
   ASSERT_TRUE(s.WaitFor([&] { return !RowHas(s, 1, "Esc leaves") && MenuOpen(s, 1); })) << s.Dump();
   s.Resize(80, 24);
   ASSERT_TRUE(s.WaitFor([&] { return RowHas(s, 1, "Esc leaves the menus"); })) << s.Dump();
-  s.Key("Escape");
-  ASSERT_TRUE(s.WaitForText("Choice :", kKovTimeout)) << s.Dump();
-  s.Send("n");
-  ASSERT_TRUE(s.WaitForText("Press any key to continue!", kKovTimeout)) << s.Dump();
-  s.Send("x");
-  EXPECT_TRUE(Ended(s, 0));
+  EXPECT_TRUE(LeaveWith(s, 0));  // by Esc, as the hint says
 }
 
 // ---------------------------------------------------------------------------
