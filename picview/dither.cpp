@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
-#include <vector>
 
 namespace kov::picview {
 
