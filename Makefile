@@ -56,8 +56,14 @@ deps-run:
 deps-deb:
 	@$(SETUP) run deb
 
+# The web edition: Emscripten, the fonts and xterm.js, no test package.
+deps-web:
+	@$(SETUP) run web
+	@command -v npm >/dev/null || $(SETUP) npm
+	@$(call NPM_CI,web)
+
 deps-test:
-	@$(SETUP) run test deb
+	@$(SETUP) run web test deb
 	@command -v npm >/dev/null || $(SETUP) npm
 	@$(call NPM_CI,web)
 	@$(call NPM_CI,tests/web)
@@ -71,8 +77,12 @@ issue: deps-run
 run: issue
 	cd $(BUILD)/issue && ./kov
 
-# The web edition: a folder of static files for any web server.
-web: configure-normal
+# The web edition: a folder of static files for any web server. A tree
+# made here has the tests off; one with them on builds the page as well.
+web: deps-web
+	@$(call CONFIGURE_BUILD,OFF)
+	@grep -qE '^KOV_(TESTS|WEB_EDITION):BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	  cmake -B $(BUILD) -DKOV_WEB_EDITION=ON >/dev/null
 	cmake --build $(BUILD) -j$(JOBS) --target web
 
 # Served on 127.0.0.1, port 8000 or the next free one.
@@ -86,7 +96,7 @@ issue: deps-run
 run: issue
 	cd $(ISSUE_TREE)/issue && ./kov
 
-web: deps-test
+web: deps-web
 	@$(call CONFIGURE_ISSUE,ON)
 	cmake --build $(ISSUE_TREE) -j$(JOBS) --target web
 

@@ -5,6 +5,9 @@
 #   MODE=run_only: with KOV_TESTS off, the tree configures with the test
 #   packages hidden (GoogleTest, Google Benchmark, libvterm) and still has
 #   the issue folder's targets.
+#   MODE=web_only: `make web` on a fresh copy asks the set-up for no test
+#   package and no test npm package, and the tree it configures, with the
+#   test packages hidden, has the page's target and no test.
 cmake_minimum_required(VERSION 3.25)
 
 # The tree without build trees, version control or installed packages.
@@ -69,6 +72,29 @@ function(reverse_foreach file var)
   file(WRITE ${file} "${text}")
 endfunction()
 
+# Hides the test packages from CMake's searches that follow: pkg-config's
+# own search path, less libvterm, in `work`/pkgconfig; the GoogleTest and
+# Google Benchmark packages go by the caller's CMAKE_DISABLE_FIND_PACKAGE.
+function(hide_test_packages work)
+  # pkg-config's own search path, less libvterm.
+  execute_process(COMMAND pkg-config --variable pc_path pkg-config
+    OUTPUT_VARIABLE pc_path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(pc_dir ${work}/pkgconfig)
+  file(MAKE_DIRECTORY ${pc_dir})
+  string(REPLACE ":" ";" pc_path "${pc_path}")
+  foreach(dir ${pc_path})
+    file(GLOB pcs ${dir}/*.pc)
+    foreach(pc ${pcs})
+      get_filename_component(name ${pc} NAME)
+      if(NOT name STREQUAL "vterm.pc" AND NOT EXISTS ${pc_dir}/${name})
+        file(CREATE_LINK ${pc} ${pc_dir}/${name} SYMBOLIC)
+      endif()
+    endforeach()
+  endforeach()
+  set(ENV{PKG_CONFIG_LIBDIR} ${pc_dir})
+endfunction()
+set(hidden -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+
 if(MODE STREQUAL "missing")
   copy_tree(${WORK}/tree)
   file(RENAME ${WORK}/tree/${FILE} ${WORK}/tree/${FILE}.gone)
@@ -108,26 +134,10 @@ elseif(MODE STREQUAL "order")
   endif()
   message(STATUS "${count} targets and edges alike in both orders")
 elseif(MODE STREQUAL "run_only")
-  # pkg-config's own search path, less libvterm.
-  execute_process(COMMAND pkg-config --variable pc_path pkg-config
-    OUTPUT_VARIABLE pc_path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  set(pc_dir ${WORK}/pkgconfig)
   file(REMOVE_RECURSE ${WORK})
-  file(MAKE_DIRECTORY ${pc_dir})
-  string(REPLACE ":" ";" pc_path "${pc_path}")
-  foreach(dir ${pc_path})
-    file(GLOB pcs ${dir}/*.pc)
-    foreach(pc ${pcs})
-      get_filename_component(name ${pc} NAME)
-      if(NOT name STREQUAL "vterm.pc" AND NOT EXISTS ${pc_dir}/${name})
-        file(CREATE_LINK ${pc} ${pc_dir}/${name} SYMBOLIC)
-      endif()
-    endforeach()
-  endforeach()
-  set(ENV{PKG_CONFIG_LIBDIR} ${pc_dir})
+  hide_test_packages(${WORK})
   set(bin ${WORK}/build)
-  configure(${SOURCE} ${bin} -DKOV_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
-    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+  configure(${SOURCE} ${bin} -DKOV_TESTS=OFF ${hidden})
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "with the test packages hidden, KOV_TESTS=OFF fails:\n${log}")
   endif()
@@ -141,6 +151,51 @@ elseif(MODE STREQUAL "run_only")
     message(FATAL_ERROR "test targets with KOV_TESTS=OFF: ${graph}")
   endif()
   message(STATUS "KOV_TESTS=OFF configures without the test packages")
+elseif(MODE STREQUAL "web_only")
+  copy_tree(${WORK}/tree)
+  set(tree ${WORK}/tree)
+  # What `make web` runs on the fresh copy, dry.
+  execute_process(COMMAND make -n web WORKING_DIRECTORY ${tree}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE plan ERROR_VARIABLE plan)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "make -n web fails:\n${plan}")
+  endif()
+  string(REGEX MATCHALL "setup-deps\\.sh[^\n]*" setups "${plan}")
+  if(NOT setups)
+    message(FATAL_ERROR "make web runs no set-up:\n${plan}")
+  endif()
+  execute_process(COMMAND sh tools/setup-deps.sh --list test WORKING_DIRECTORY ${tree}
+    OUTPUT_VARIABLE test_packages COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" test_packages "${test_packages}")
+  foreach(setup ${setups})
+    string(REGEX REPLACE "^setup-deps\\.sh +" "" sections "${setup}")
+    separate_arguments(sections)
+    execute_process(COMMAND sh tools/setup-deps.sh --list ${sections} WORKING_DIRECTORY ${tree}
+      OUTPUT_VARIABLE packages COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" packages "${packages}")
+    foreach(p ${packages})
+      if(p IN_LIST test_packages)
+        message(FATAL_ERROR "make web installs the test package ${p} (${setup})")
+      endif()
+    endforeach()
+  endforeach()
+  if(plan MATCHES "tests/web|KOV_TESTS=ON")
+    message(FATAL_ERROR "make web sets up the tests:\n${plan}")
+  endif()
+  # The tree as `make web` configures it, the test packages out of reach.
+  hide_test_packages(${WORK})
+  configure(${tree} ${tree}/build -DKOV_TESTS=OFF -DKOV_WEB_EDITION=ON ${hidden})
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "with the test packages hidden, the web edition's tree fails:\n${log}")
+  endif()
+  read_graph(${tree}/build/targets.dot graph)
+  if(NOT "web" IN_LIST graph)
+    message(FATAL_ERROR "no web target: ${graph}")
+  endif()
+  if(graph MATCHES "_tests|kov_bench|kov_fuzz")
+    message(FATAL_ERROR "test targets in the web edition's tree: ${graph}")
+  endif()
+  message(STATUS "make web sets up and configures no test package: ${setups}")
 else()
-  message(FATAL_ERROR "MODE must be missing, order or run_only")
+  message(FATAL_ERROR "MODE must be missing, order, run_only or web_only")
 endif()
