@@ -156,9 +156,15 @@ class Walker {
     switch (Pick(10)) {
       case 0:
       case 1:
-      case 2:
+      case 2: {
+        // Each moves the entry or the menu. The walk waits to see it (and
+        // the pop-up grown), so that no key of its own still waits in kov
+        // when it goes on: a click would be handled before it.
+        const Shot before = Snapshot(s_, 2);
         Key(kKeys[Pick(std::size(kKeys))]);
+        s_.WaitFor([&] { return Snapshot(s_, 2) != before && PopUpBox(s_); }, kKovTimeout);
         break;
+      }
       case 3:
         Key(Pick(2) ? "Enter" : "Space");  // opens the entry, however slowly
         Leaves(Shown::kMainMenu);
@@ -167,9 +173,14 @@ class Walker {
       case 5:
         s_.MouseMove(Between(1, 80), Between(1, 50));
         break;
-      case 6:
-        Click(kCaptionCol[Pick(9)] + Pick(4), 49);
+      case 6: {
+        // A caption (any of its letters), opening its menu unless it is open.
+        const int menu = 1 + Pick(9);
+        const bool opens = !MenuOpen(s_, menu);
+        Click(kCaptionCol[menu - 1] + Pick(4), 49);
+        if (opens) s_.WaitFor([&] { return PopUpOpen(s_, menu); }, kKovTimeout);
         break;
+      }
       case 7:
         s_.MouseMove(Between(30, 50), Between(27, 45));  // over the titles
         break;
