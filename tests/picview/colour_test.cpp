@@ -3,7 +3,9 @@
 // libvterm shows, each cell's two colours mixed by how much of it its
 // block glyph covers, is held against the picture itself, scaled to the
 // same cells: areas of a few cells keep their colour (the aurora's navy
-// sky is no grey), and the stars of both skies stay lighter than the sky.
+// sky is no grey), the stars of both skies stay lighter than the sky, and
+// the chafa command in 240 colours, in each of its dither modes, comes no
+// nearer the picture on the same cells.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +135,69 @@ float Chroma(const Color3& linear) {
   return 100 * std::hypot(lab.c[1], lab.c[2]);
 }
 
+// How near a screen comes to the picture over blocks of 4x2 cells (32
+// pixels square on an 8x16 font, as far as the eye mixes a dither): the
+// mean and the worst difference (Oklab x 100), and the mean chroma of the
+// sky's blocks shown and in the picture.
+struct Likeness {
+  float mean = 0, worst = 0, sky_chroma_shown = 0, sky_chroma_want = 0;
+};
+
+Likeness Compare(const Cells& want, const Cells& shown, int sky_rows) {
+  constexpr int kBw = 4, kBh = 2;
+  Likeness l;
+  int blocks = 0, sky_blocks = 0;
+  for (int r = 0; r + kBh <= want.rows; r += kBh) {
+    for (int c = 0; c + kBw <= want.cols; c += kBw) {
+      const Color3 a = BlockMean(want, c, r, kBw, kBh), b = BlockMean(shown, c, r, kBw, kBh);
+      const float d = DeltaE(a, b);
+      l.mean += d;
+      l.worst = std::max(l.worst, d);
+      ++blocks;
+      if (r + kBh <= sky_rows) {
+        l.sky_chroma_want += Chroma(a);
+        l.sky_chroma_shown += Chroma(b);
+        ++sky_blocks;
+      }
+    }
+  }
+  l.mean /= float(std::max(1, blocks));
+  l.sky_chroma_want /= float(std::max(1, sky_blocks));
+  l.sky_chroma_shown /= float(std::max(1, sky_blocks));
+  return l;
+}
+
+// The chafa command's rendering of `file` on the same cells, in 240
+// colours and block symbols, at the top left of the pty.
+Likeness ChafaCommand(const char* file, PictureLayout layout, const Cells& want, int sky_rows,
+                      const char* dither) {
+  e2e::SessionOptions o;
+  o.path = "chafa";
+  o.args = {"-f",
+            "symbols",
+            "-c",
+            "240",
+            "--symbols",
+            "block+space",
+            "-w",
+            "9",
+            "--dither",
+            dither,
+            "--stretch",
+            "-s",
+            std::to_string(layout.cols) + "x" + std::to_string(layout.rows),
+            file};
+  o.cwd = test::IssueDir();
+  o.colorterm = "";
+  e2e::Session s(o);
+  EXPECT_EQ(s.WaitExit(kPatience), 0) << "chafa";
+  layout.col = layout.row = 0;
+  Cells shown;
+  std::string note;
+  EXPECT_TRUE(Shown(s, layout, shown, note)) << note;
+  return Compare(want, shown, sky_rows);
+}
+
 struct PictureCase {
   const char* file;
   DisplayMode mode;
@@ -175,33 +240,23 @@ TEST(PicViewColourTest, In256ColoursBothPicturesKeepTheirColoursAndStars) {
     std::string note;
     ASSERT_TRUE(Shown(s, layout, shown, note)) << note;
 
-    // Blocks of 4x2 cells, 32 pixels square on an 8x16 font, as far as
-    // the eye mixes a dither: each keeps the picture's colour there.
-    constexpr int kBw = 4, kBh = 2;
-    float total = 0, worst = 0, sky_chroma_want = 0, sky_chroma_shown = 0;
-    int blocks = 0, sky_blocks = 0;
-    for (int r = 0; r + kBh <= layout.rows; r += kBh) {
-      for (int c = 0; c + kBw <= layout.cols; c += kBw) {
-        const Color3 a = BlockMean(want, c, r, kBw, kBh), b = BlockMean(shown, c, r, kBw, kBh);
-        const float d = DeltaE(a, b);
-        total += d;
-        worst = std::max(worst, d);
-        ++blocks;
-        if (r + kBh <= pc.sky_rows) {
-          sky_chroma_want += Chroma(a);
-          sky_chroma_shown += Chroma(b);
-          ++sky_blocks;
-        }
-      }
-    }
+    const Likeness ours = Compare(want, shown, pc.sky_rows);
     std::printf("%s: colour difference %.2f on average, %.2f at worst; sky chroma %.2f, %.2f\n",
-                pc.file, total / float(blocks), worst, sky_chroma_shown / float(sky_blocks),
-                sky_chroma_want / float(sky_blocks));
-    EXPECT_LT(total / float(blocks), 3.f) << "mean colour difference (Oklab x 100)";
-    EXPECT_LT(worst, 8.f) << "worst block";
+                pc.file, ours.mean, ours.worst, ours.sky_chroma_shown, ours.sky_chroma_want);
+    EXPECT_LT(ours.mean, 3.f) << "mean colour difference (Oklab x 100)";
+    EXPECT_LT(ours.worst, 8.f) << "worst block";
     // The sky keeps its hue: neither grey nor garish.
-    EXPECT_GT(sky_chroma_shown, sky_chroma_want * 0.5f) << "the sky turned grey";
-    EXPECT_LT(sky_chroma_shown, sky_chroma_want * 1.5f) << "the sky's colour overdone";
+    EXPECT_GT(ours.sky_chroma_shown, ours.sky_chroma_want * 0.5f) << "the sky turned grey";
+    EXPECT_LT(ours.sky_chroma_shown, ours.sky_chroma_want * 1.5f) << "the sky's colour overdone";
+
+    // The chafa command at the same size and colour mode, in each of its
+    // dither modes, comes no nearer the picture.
+    for (const char* dither : {"none", "ordered", "diffusion"}) {
+      const Likeness theirs = ChafaCommand(pc.file, layout, want, pc.sky_rows, dither);
+      std::printf("%s: chafa --dither %s: colour difference %.2f on average, %.2f at worst\n",
+                  pc.file, dither, theirs.mean, theirs.worst);
+      EXPECT_LT(ours.mean, theirs.mean) << "chafa --dither " << dither;
+    }
 
     // A star: a sky cell with a light pixel that makes the cell lighter
     // than the cells beside it. Its cell still shows lighter than they do.
