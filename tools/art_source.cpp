@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dos/ansi_driver.h"
+#include "dos/textscreen.h"
 #include "reader/datafile.h"
 #include "tools/ansi_compile.h"
 #include "tools/kimg.h"
@@ -92,6 +94,60 @@ bool FromBin(std::string_view file, const std::string& shown, ScreenCellsOut& ce
   return true;
 }
 
+// An .ANS screen as the console's driver draws it on a cleared screen.
+bool FromAns(std::string_view file, const std::string& shown, int rows, ScreenCellsOut& cells,
+             Problems& problems) {
+  const SauceSplit split = SplitSauce(file);
+  if (split.sauce && split.sauce->ice) {
+    problems.Add(shown, 0, 0,
+                 "the screen asks for iCE colours, but the reader shows its screens with blinking "
+                 "on; save it without iCE colours");
+    return false;
+  }
+  if (split.sauce && split.sauce->width > kCols) {
+    problems.Add(shown, 0, 0,
+                 "the screen is " + std::to_string(split.sauce->width) +
+                     " columns wide (its SAUCE record says so); a screen has 80");
+    return false;
+  }
+  // A line end after the last row adds nothing but a scroll.
+  std::string_view content = split.content;
+  while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) {
+    content.remove_suffix(1);
+  }
+  int line = 1;
+  for (char c : content) {
+    // A line feed on the last row would scroll the screen's top away.
+    if (c == '\n' && ++line > rows) {
+      problems.Add(shown, line, 0,
+                   "the screen goes on past its " + std::to_string(rows) +
+                       " rows, and would scroll; a screen is one screenful");
+      return false;
+    }
+  }
+  // Drawn on the taller mode, so that the last cell of a 25-row screen,
+  // which wraps the cursor past the bottom, scrolls nothing away.
+  TextScreen screen;
+  screen.SetMode(50);
+  AnsiDriver driver;
+  driver.Write(screen, content);
+  for (int row = rows + 1; row <= 50; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      if (CellChar(screen.At(col, row)) != ' ') {
+        problems.Add(shown, 0, 0,
+                     "the screen draws below its " + std::to_string(rows) + " rows (row " +
+                         std::to_string(row) + "); a screen is one screenful");
+        return false;
+      }
+    }
+  }
+  cells.fill(kBlank);
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col <= kCols; ++col) cells[(row - 1) * kCols + col - 1] = screen.At(col, row);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadArt(const std::string& path, const std::string& shown, std::string& bytes,
@@ -110,7 +166,7 @@ bool LoadArt(const std::string& path, const std::string& shown, std::string& byt
   return false;
 }
 
-bool LoadScreen(const std::string& path, const std::string& shown, ScreenCellsOut& cells,
+bool LoadScreen(const std::string& path, const std::string& shown, int rows, ScreenCellsOut& cells,
                 Problems& problems) {
   try {
     if (HasExtension(path, ".kimg")) {
@@ -118,7 +174,10 @@ bool LoadScreen(const std::string& path, const std::string& shown, ScreenCellsOu
       return true;
     }
     if (HasExtension(path, ".bin")) return FromBin(ReadContentFile(path), shown, cells, problems);
-    problems.Add(shown, 0, 0, "a screen is a .bin or a .kimg file");
+    if (HasExtension(path, ".ans")) {
+      return FromAns(ReadContentFile(path), shown, rows, cells, problems);
+    }
+    problems.Add(shown, 0, 0, "a screen is an .ans, a .bin or a .kimg file");
   } catch (const ContentError& e) {
     problems.Add(e);
   }

@@ -22,9 +22,11 @@ bool LoadArt(const std::string& path, const std::string& shown, std::string& byt
              std::optional<Sauce>& sauce, Problems& problems);
 
 // A built-in screen: 50 rows of 80 cells, rows the source does not give
-// blank. From a .kimg, or a .BIN of 25 or 50 rows of 80 cells.
+// blank. From a .kimg, a .BIN of 25 or 50 rows of 80 cells, or an .ANS
+// drawn by the console's ANSI driver on a screen of `rows` rows (25, or 50
+// for the main menu), which it must not scroll.
 using ScreenCellsOut = std::array<std::uint16_t, 80 * 50>;
-bool LoadScreen(const std::string& path, const std::string& shown, ScreenCellsOut& cells,
+bool LoadScreen(const std::string& path, const std::string& shown, int rows, ScreenCellsOut& cells,
                 Problems& problems);
 
 }  // namespace kov

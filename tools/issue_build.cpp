@@ -222,7 +222,8 @@ void Builder::Screens() {
     if (s == m_.screens.end() || s->second.file.empty()) continue;
     const std::string path = Existing(s->second.file, s->second.line);
     ScreenCellsOut cells{};
-    if (!path.empty() && LoadScreen(path, Shown(s->second.file), cells, problems_)) {
+    const int rows = std::string_view(key) == "main_menu" ? 50 : 25;
+    if (!path.empty() && LoadScreen(path, Shown(s->second.file), rows, cells, problems_)) {
       screens_[key] = cells;
     }
   }

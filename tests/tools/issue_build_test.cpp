@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/gif_writer.h"
+#include "tools/art_source.h"
 #include "tools/content_text.h"
 #include "tools/picture_source.h"
 
@@ -93,6 +94,34 @@ TEST(BuildIssue, TheTemplateIssuesTables) {
     EXPECT_NE(build.tables.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(build.entries.substr(0, 26), "01\tart\tWelcome to Your Iss");
+}
+
+// A screen drawn as an .ANS: the console's driver draws it on a cleared
+// screen of the screen's rows; one that would scroll, or asks for iCE
+// colours the reader does not show on its screens, is refused.
+TEST(Screens, AnAnsScreenAsTheDriverDrawsIt) {
+  const fs::path path =
+      fs::temp_directory_path() / ("kov-screen-" + std::to_string(getpid()) + ".ans");
+  const auto load = [&](const std::string& bytes, int rows, ScreenCellsOut& cells,
+                        Problems& problems) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return LoadScreen(path.string(), "s.ans", rows, cells, problems);
+  };
+  Problems problems;
+  ScreenCellsOut cells{};
+  ASSERT_TRUE(load("\x1b[1;33mHi\r\n\x1b[0;44m \x1b[25;80H\x1b[0;31mZ\r\n", 25, cells, problems));
+  EXPECT_EQ(cells[0], 'H' | 0x0E << 8);
+  EXPECT_EQ(cells[80], ' ' | 0x17 << 8);
+  EXPECT_EQ(cells[24 * 80 + 79], 'Z' | 0x04 << 8);  // the last cell, and no scroll
+  EXPECT_EQ(cells[25 * 80], ' ' | 0x07 << 8);
+  std::string tall;
+  for (int i = 1; i <= 26; ++i) tall += "row\r\n";
+  EXPECT_FALSE(load(tall + "more", 25, cells, problems));
+  EXPECT_TRUE(load(tall, 50, cells, problems));
+  ASSERT_EQ(problems.list().size(), 1u);
+  EXPECT_EQ(problems.list()[0].rfind("s.ans:26: the screen goes on past its 25 rows", 0), 0u)
+      << problems.list()[0];
+  fs::remove(path);
 }
 
 // The picture a reader gets, decoded again by giflib.
