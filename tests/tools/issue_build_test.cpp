@@ -178,5 +178,36 @@ TEST(Pictures, AGifSmallerThanItsScreenIsComposedOnBlack) {
   fs::remove(path);
 }
 
+// Two images that a browser would show one after the other (or a viewer
+// of "high-colour" GIFs at once): refused plainly, with what to do.
+TEST(Pictures, AGifOfSeveralImagesIsRefused) {
+  const std::string path =
+      (fs::temp_directory_path() / ("kov-pics-" + std::to_string(getpid()) + ".gif")).string();
+  {
+    int err = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &err);
+    ASSERT_NE(gif, nullptr);
+    GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    bool ok = EGifPutScreenDesc(gif, 320, 200, 1, 0, map) == GIF_OK;
+    std::vector<GifPixelType> line(320, 1);
+    for (int image = 0; ok && image < 2; ++image) {
+      ok = EGifPutImageDesc(gif, 0, image * 100, 320, 100, false, nullptr) == GIF_OK;
+      for (int y = 0; ok && y < 100; ++y) ok = EGifPutLine(gif, line.data(), 320) == GIF_OK;
+    }
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+    ASSERT_TRUE(ok);
+  }
+  Problems problems;
+  PictureOut out;
+  EXPECT_FALSE(LoadPicture(path, "two.gif", out, problems));
+  ASSERT_EQ(problems.list().size(), 1u);
+  EXPECT_EQ(problems.list()[0].rfind("two.gif: the GIF holds 2 images", 0), 0u)
+      << problems.list()[0];
+  EXPECT_NE(problems.list()[0].find("save the picture as a single image"), std::string::npos);
+  fs::remove(path);
+}
+
 }  // namespace
 }  // namespace kov
