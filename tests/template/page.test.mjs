@@ -16,6 +16,33 @@ async function waitForPicture(kov, shown) {
   }
 }
 
+// The background colours drawn on row `row` of the page's screen.
+function rowBackgrounds(kov, row) {
+  return kov.page.$eval('.xterm-rows', (rows, n) => {
+    const spans = rows.children[n - 1]?.querySelectorAll('span') ?? [];
+    return [...spans].map((s) => getComputedStyle(s).backgroundColor);
+  }, row);
+}
+
+pageTest('an art page in iCE colours: bright backgrounds, and nothing blinks', async (kov) => {
+  await kov.type('y');
+  await kov.waitForText('A Long Scroll');
+  await kov.key('Enter');
+  await kov.waitForText('PRESS A KEY');
+  // Row 9: light blue (85, 85, 255) on the left, blue (0, 0, 170) on the right.
+  const colours = await rowBackgrounds(kov, 9);
+  assert.ok(colours.includes('rgb(85, 85, 255)'), colours.join(' '));
+  assert.ok(colours.includes('rgb(0, 0, 170)'), colours.join(' '));
+  const text = await kov.row(9);
+  const end = Date.now() + 800;  // more than a blink's whole cycle
+  while (Date.now() < end) {
+    assert.equal(await kov.row(9), text);
+    await sleep(50);
+  }
+  await kov.type('x');
+  await kov.waitForText('A Long Scroll');
+});
+
 pageTest('the template issue: menus, an article, a long art page, the picture and the end', async (kov) => {
   await kov.type('y');
   await kov.waitForText('A Long Scroll');
