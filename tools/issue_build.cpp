@@ -49,6 +49,12 @@ class Builder {
   // The file a manifest value names, or "" (and a fault) when it is missing.
   std::string Existing(const std::string& file, int line) const;
   std::string Shown(const std::string& file) const { return SourcePath(m_, file); }
+  // A fault of a whole file names the manifest line that names the file.
+  void NamedAt(std::size_t from, const std::string& file, int line) {
+    problems_.NoteWholeFile(
+        from, Shown(file),
+        " (named on line " + std::to_string(line) + " of " + kManifestName + ")");
+  }
 
   void Magazine();
   void Menus();
@@ -208,9 +214,11 @@ void Builder::Menus() {
       Entry entry;
       entry.number = static_cast<int>(entries_.size()) + 1;
       entry.kind = e.kind;
+      const std::size_t before = problems_.list().size();
       if (e.kind == EntryKind::kText) Text(e, entry);
       if (e.kind == EntryKind::kArt) Art(e, entry);
       if (e.kind == EntryKind::kPicture) PictureEntry(e, entry);
+      NamedAt(before, e.file, e.line);
       entries_.push_back(entry);
     }
   }
@@ -223,18 +231,22 @@ void Builder::Screens() {
     const std::string path = Existing(s->second.file, s->second.line);
     ScreenCellsOut cells{};
     const int rows = std::string_view(key) == "main_menu" ? 50 : 25;
+    const std::size_t before = problems_.list().size();
     if (!path.empty() && LoadScreen(path, Shown(s->second.file), rows, cells, problems_)) {
       screens_[key] = cells;
     }
+    NamedAt(before, s->second.file, s->second.line);
   }
 }
 
 void Builder::ClosingPicture() {
   const std::string path = Existing(m_.closing_picture.file, m_.closing_picture.line);
   PictureOut picture;
-  if (path.empty() || !LoadPicture(path, Shown(m_.closing_picture.file), picture, problems_)) {
-    return;
-  }
+  const std::size_t before = problems_.list().size();
+  const bool loaded =
+      !path.empty() && LoadPicture(path, Shown(m_.closing_picture.file), picture, problems_);
+  NamedAt(before, m_.closing_picture.file, m_.closing_picture.line);
+  if (!loaded) return;
   data_["KOV3.DAT"] = picture.gif;
   closing_ = {"KOV3.DAT", picture.mode};
 }

@@ -15,6 +15,10 @@ class Problems {
   void Add(const std::string& file, int line, int col, const std::string& message);
   void Add(const ContentError& e) { list_.push_back(e.what()); }
 
+  // Appends `note` to the faults from the `from`th on that name `file`
+  // without a line: a fault of the whole file.
+  void NoteWholeFile(std::size_t from, const std::string& file, const std::string& note);
+
   bool empty() const { return list_.empty(); }
   const std::vector<std::string>& list() const { return list_; }
 

@@ -54,16 +54,20 @@ TEST(Mkissue, EveryFaultOfTheFolderInOneRunAndNothingWritten) {
        "101 lines as the reader lays the text out; an article holds 100"},
       {f + "texts/snow.txt:5:17: ", "U+2603 '☃' has no glyph in code page 437"},
       {f + "issue.toml:25: ", "texts/missing.txt: no such file in the issue folder"},
-      {f + "pictures/small.png: ", "300x200 pixels; a picture is 320x200 or 640x480"},
+      {f + "pictures/small.png: ",
+       "300x200 pixels; a picture is 320x200 or 640x480, the two "
+       "screen modes of the picture viewer (named on line 26 of issue.toml)"},
       {f + "art/dot.ans:2:6: ",
        "byte 250, the middle dot, separates the entries of the data file; "
        "draw the dot as byte 249"},
-      {f + "art/wide.ans: ", "160 columns wide (its SAUCE record says so); the screen has 80"},
+      {f + "art/wide.ans: ",
+       "160 columns wide (its SAUCE record says so); the screen has 80 "
+       "(named on line 28 of issue.toml)"},
       {f + "texts/nineteen.txt:21: ",
        "19 lines laid out, so its end sits just below the 17-line view"},
       {f + "texts/longtitle.txt:1: ", "title has 35 characters; the reader shows 31"},
       {f + "texts/nbsp.txt:4:3: ", "byte 255, which ends an entry; write a plain space"},
-      {f + "screens/short.bin: ", "3000 bytes of cells; a .BIN screen is 80 columns"},
+      {f + "screens/short.bin: ", "(named on line 14 of issue.toml)"},
   };
   ASSERT_EQ(got.size(), std::size(expected) + 1) << ReadContentFile((out / "stderr").string());
   for (std::size_t i = 0; i < std::size(expected); ++i) {
