@@ -107,6 +107,23 @@ bool TerminalAnswers::TakesDirectColour() const {
   return VersionTakesDirectColour(version_);
 }
 
+bool SizeReport(const InputEvent& e, int& rows, int& cols) {
+  constexpr int kMostCells = 10000;
+  if (e.kind != InputEvent::Kind::kReport || e.marker != 0 || e.final != 't') return false;
+  int kind = 0, r = 0, c = 0;
+  const char* p = e.text.c_str();
+  const char* end = p + e.text.size();
+  for (int* v : {&kind, &r, &c}) {
+    const auto [next, ec] = std::from_chars(p, end, *v);
+    if (ec != std::errc{}) return false;
+    p = next < end && *next == ';' ? next + 1 : next;
+  }
+  if (p != end || kind != 8 || r < 1 || c < 1 || r > kMostCells || c > kMostCells) return false;
+  rows = r;
+  cols = c;
+  return true;
+}
+
 bool VersionRepeatsAnyChar(std::string_view version) {
   const KnownTerminal* t = Known(version);
   return t && t->repeats_any_char;

@@ -28,7 +28,7 @@ inline constexpr StartupQuery kStartupQueries[] = {
     // The kitty keyboard protocol's flags, CSI ? flags u where it is had
     // (the terminal backend takes that answer).
     {"kitty keys", KOV_KITTY_KEYS_QUERY},
-    {"DA1", "\x1b[c"},         // primary attributes: the end of the answers
+    {"DA1", "\x1b[c"},  // primary attributes: the end of the answers
 };
 
 // The table's queries as one string, to write in one go.
@@ -63,6 +63,10 @@ class TerminalAnswers {
   std::string version_;
   int da2_class_ = -1;
 };
+
+// The text area's size in cells from the answer to CSI 18 t, CSI 8 ; rows ;
+// cols t: false when `e` is no such answer (or names no sane size).
+bool SizeReport(const InputEvent& e, int& rows, int& cols);
 
 // Whether a terminal's XTVERSION text ("XTerm(379)") names a known
 // terminal at or after the version given for REP or for 24-bit colour.

@@ -31,6 +31,10 @@ constexpr int kMaxReadsPerGather = 16;
 
 TerminalBackend* g_active = nullptr;
 
+// XTWINOPS 18: report the text area's size in cells.
+#define KOV_SIZE_QUERY "\x1b[18t"
+constexpr char kSizeQuery[] = KOV_SIZE_QUERY;
+
 // How long the first frame may wait for the terminal's answers.
 constexpr Duration kAnswerWait = std::chrono::milliseconds(50);
 
@@ -90,6 +94,7 @@ bool TerminalBackend::Start() {
   leave_.assign(kLeave, sizeof kLeave - 1);
   SetLeave(leave_);
   size_seen_ = false;
+  size_answers_ = 0;
   QuerySize();
   InstallHandlers(true);
   const sigset_t flags = FlagSignals();
@@ -130,7 +135,12 @@ void TerminalBackend::Finish() {
 void TerminalBackend::AskToGrow() {
   if (rows_ >= kMaxRows && cols_ >= kScreenCols) return;
   const int rows = std::max(rows_, kMaxRows), cols = std::max(cols_, kScreenCols);
-  WriteAll("\x1b[8;" + std::to_string(rows) + ';' + std::to_string(cols) + 't');
+  // XTWINOPS: resize to rows x cols, then report the text area's size.
+  // The report tells what the window has after the request: a terminal
+  // may grow its size but not its window (Konsole), and then the size the
+  // device reports is not what shows.
+  WriteAll("\x1b[8;" + std::to_string(rows) + ';' + std::to_string(cols) + "t" KOV_SIZE_QUERY);
+  size_answers_ = 2;
   if (!size_seen_) return;
   g_signal.asked_rows = static_cast<unsigned short>(rows);
   g_signal.asked_cols = static_cast<unsigned short>(cols);
@@ -214,6 +224,31 @@ void TerminalBackend::AwaitAnswers() {
 
 void TerminalBackend::DeliverReport(const InputEvent& e) {
   if (answers_.Take(e)) ApplyAnswers();
+  int rows = 0, cols = 0;
+  if (size_answers_ > 0 && SizeReport(e, rows, cols)) TakeSizeReport(rows, cols);
+}
+
+// The size report asked for after the request to grow. Where it agrees
+// with the device, all is said. Where it does not, either the window has
+// grown since the report was made (xterm answers at once, and grows when
+// the window manager lets it) or the terminal grew its size but not its
+// window (Konsole): asked again, the first says what the device says, the
+// second the same again, which is then believed. A new size after that
+// (SIGWINCH) is believed in its turn.
+void TerminalBackend::TakeSizeReport(int rows, int cols) {
+  QuerySize();
+  if (rows == rows_ && cols == cols_) {
+    size_answers_ = 0;
+    return;
+  }
+  if (--size_answers_ > 0) {
+    WriteAll(kSizeQuery);
+    return;
+  }
+  rows_ = rows;
+  cols_ = cols;
+  renderer_.Invalidate();
+  frames_.Want();
 }
 
 // What the environment and the answers so far tell, put to use: REP only

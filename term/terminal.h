@@ -57,6 +57,7 @@ class TerminalBackend : public LoopBackend {
   void DeliverReport(const InputEvent& e) override;
   void AwaitAnswers();
   void ApplyAnswers();
+  void TakeSizeReport(int rows, int cols);
   void QuerySize();
   void EnterMode();
   void LeaveMode();
@@ -93,6 +94,7 @@ class TerminalBackend : public LoopBackend {
   int ignored_buttons_ = 0;   // pressed beside the screen, not yet released
   int rows_ = 24, cols_ = 80;
   bool size_seen_ = false;   // the terminal has reported a size
+  int size_answers_ = 0;     // size reports still taken after the request to grow
   bool kitty_keys_ = false;  // our kitty keyboard flags are pushed while on the alternate screen
   std::string leave_;        // what gives the terminal back (RestoreTerminal's too)
 };

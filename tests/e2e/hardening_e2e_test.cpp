@@ -242,6 +242,56 @@ TEST_P(WindowSizeTest, OnlyASizeKovSetAndSawGoesBack) {
 INSTANTIATE_TEST_SUITE_P(Size, WindowSizeTest, testing::ValuesIn(kSizeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal that grows its size but not its window when asked (as
+// Konsole in a window that cannot grow): the device says 80x50, and the
+// size report asked for after the request, 80x40, said twice, is what kov
+// draws for; a later resize counts again. A report made before the window
+// grew (xterm's, which answers at once) is asked again and loses.
+TEST(GrowTest, TheSizeReportedAfterTheRequestIsBelieved) {
+  for (const bool konsole : {true, false}) {
+    SCOPED_TRACE(konsole ? "a size grown, not its window" : "a report before the window grew");
+    IssueDir dir;
+    SessionOptions o = KovOptions(dir, 80, 40);
+    o.keep_output = true;
+    Session s(o);
+    const auto asked = [&](std::size_t times) {
+      return s.WaitFor([&] {
+        const std::string out = s.Output();
+        std::size_t n = 0;
+        for (std::size_t at = out.find("\x1b[18t"); at != std::string::npos;
+             at = out.find("\x1b[18t", at + 1)) {
+          ++n;
+        }
+        return n >= times;
+      });
+    };
+    ASSERT_TRUE(asked(1)) << "kov does not ask for the size";
+    EXPECT_NE(s.Output().find("\x1b[8;50;80t\x1b[18t"), std::string::npos);
+    // The opening's 25 rows centred: row 21 is on row 21 + (rows - 25) / 2.
+    auto choice_on = [&](int row) { return RowHas(s, row, "Choice:"); };
+    if (konsole) {
+      s.ReportSize(80, 50);
+    } else {
+      s.Resize(80, 50);
+    }
+    ASSERT_TRUE(s.WaitFor([&] { return choice_on(33); }, kKovTimeout)) << s.Dump();
+    s.Send("\x1b[8;40;80t");
+    ASSERT_TRUE(asked(2)) << "kov does not ask again";
+    if (konsole) {
+      s.Send("\x1b[8;40;80t");
+      EXPECT_TRUE(s.WaitFor([&] { return choice_on(28); }, kKovTimeout)) << s.Dump();
+    } else {
+      s.Send("\x1b[8;50;80t");
+      EXPECT_TRUE(s.WaitQuiet(300ms));
+      EXPECT_TRUE(choice_on(33)) << s.Dump();
+    }
+    s.Resize(80, 44);
+    EXPECT_TRUE(s.WaitFor([&] { return choice_on(30); }, kKovTimeout)) << s.Dump();
+    s.Send("n");
+    EXPECT_EQ(s.WaitExit(kKovTimeout), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // A data file that is not a file, or never ends
 

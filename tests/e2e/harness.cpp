@@ -807,6 +807,10 @@ void Session::Resize(int cols, int rows) {
     ++generation_;
   }
   changed_.notify_all();
+  ReportSize(cols, rows);
+}
+
+void Session::ReportSize(int cols, int rows) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);

@@ -180,6 +180,9 @@ class Session {
   // A new window size: the emulator first, then the pty, which signals
   // SIGWINCH to the program.
   void Resize(int cols, int rows);
+  // The pty alone reports a new size, which signals SIGWINCH; the emulator
+  // keeps its own, as a terminal that grows its size but not its window.
+  void ReportSize(int cols, int rows);
   void Signal(int sig);
   // The terminal goes away, as a closed window or SSH connection: the pty's
   // master side closes. The screen stays as it was; nothing more is sent.

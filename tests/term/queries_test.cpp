@@ -67,6 +67,28 @@ TEST(QueriesTest, WhatTheAnswersTell) {
   }
 }
 
+TEST(QueriesTest, SizeReports) {
+  struct Case {
+    std::string answer;
+    bool size;
+    int rows, cols;
+  };
+  const Case cases[] = {
+      {"\x1b[8;40;80t", true, 40, 80},  {"\x1b[8;0;80t", false, 0, 0},
+      {"\x1b[8;40t", false, 0, 0},      {"\x1b[4;640;480t", false, 0, 0},
+      {"\x1b[8;40;80;1t", false, 0, 0}, {"\x1b[8;99999;80t", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    InputDecoder decoder;
+    const std::vector<InputEvent> events = decoder.Feed(c.answer, Duration{0});
+    ASSERT_EQ(events.size(), 1u);
+    int rows = 0, cols = 0;
+    EXPECT_EQ(SizeReport(events[0], rows, cols), c.size) << c.answer.substr(1);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(cols, c.cols);
+  }
+}
+
 // xterm's entry has bce; screen's lack it, and so does Debian's
 // tmux-256color; a TERM with no entry is taken as erasing in colour.
 TEST(QueriesTest, EraseInColourFromTheEntry) {
