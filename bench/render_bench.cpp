@@ -103,14 +103,16 @@ FrameFigure ArtFigure(const Screens& s, std::size_t i, bool repeat) {
 }
 
 // The same, the target held in 16 colours, where it can be met: in 24-bit
-// colour each exact VGA colour costs at least 14 bytes. With REP it is
-// met and checked; without REP pages 1 and 2 miss it (each CP437 block a
-// 3-byte glyph), which is printed, not checked.
-FrameFigure ArtFigureIn16(const Screens& s, std::size_t i, bool repeat) {
+// colour each exact VGA colour costs at least 14 bytes. `checked`: --check
+// holds the run to it. Pages 1 and 2 meet it with REP and are checked;
+// without REP they miss it (each CP437 block a 3-byte glyph), and page 3,
+// a picture that changes colour every few cells, misses it even with REP:
+// those are printed, not checked.
+FrameFigure ArtFigureIn16(const Screens& s, std::size_t i, bool repeat, bool checked) {
   FrameFigure f = ArtFigure(s, i, repeat);
   f.change += ", 16 colours";
   f.in_16 = true;
-  f.checked = repeat;
+  f.checked = checked;
   return f;
 }
 
@@ -155,15 +157,15 @@ std::vector<FrameFigure> FrameFigures(const Screens& s) {
       ArtFigure(s, 0, false),
       ArtFigure(s, 1, false),
       ArtFigure(s, 2, false),
-      ArtFigureIn16(s, 0, false),
-      ArtFigureIn16(s, 1, false),
-      ArtFigureIn16(s, 2, false),
+      ArtFigureIn16(s, 0, false, false),
+      ArtFigureIn16(s, 1, false, false),
+      ArtFigureIn16(s, 2, false, false),
       ArtFigure(s, 0, true),
       ArtFigure(s, 1, true),
       ArtFigure(s, 2, true),
-      ArtFigureIn16(s, 0, true),
-      ArtFigureIn16(s, 1, true),
-      ArtFigureIn16(s, 2, true),
+      ArtFigureIn16(s, 0, true, true),
+      ArtFigureIn16(s, 1, true, true),
+      ArtFigureIn16(s, 2, true, false),
   };
 }
 
