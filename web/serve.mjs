@@ -1,5 +1,6 @@
 // Serves a folder of static files on 127.0.0.1, as any static web host
-// would: `node serve.mjs DIR [PORT]`. The port is PORT (8000 when not
+// would, each compressed where its .br or .gz copy is beside it and the
+// browser takes that: `node serve.mjs DIR [PORT]`. The port is PORT (8000 when not
 // given) or the next free one; 0 takes any free port. Prints the address.
 import { realpathSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -32,6 +33,24 @@ function fileFor(root, url) {
   return file === root || file.startsWith(root + sep) ? file : null;
 }
 
+// The compressed copies beside a file, by the encoding a browser asks for,
+// in the order they are preferred.
+const kEncodings = { br: '.br', gzip: '.gz' };
+
+// The encoding to send `file` in: one `accept` names, with its copy there.
+async function encodingFor(file, accept = '') {
+  const asked = accept.split(',').map((e) => e.trim().split(';')[0]);
+  for (const [encoding, suffix] of Object.entries(kEncodings)) {
+    if (!asked.includes(encoding)) continue;
+    try {
+      if ((await stat(file + suffix)).isFile()) return encoding;
+    } catch {
+      // no copy in this encoding
+    }
+  }
+  return null;
+}
+
 async function handle(root, req, res) {
   const file = fileFor(root, req.url);
   if (req.method !== 'GET' && req.method !== 'HEAD') {
@@ -40,11 +59,14 @@ async function handle(root, req, res) {
   }
   try {
     if (!file || !(await stat(file)).isFile()) throw new Error('not a file');
-    const body = await readFile(file);
+    const encoding = await encodingFor(file, req.headers['accept-encoding']);
+    const body = await readFile(encoding ? `${file}${kEncodings[encoding]}` : file);
     res.writeHead(200, {
       'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
       'Content-Length': body.length,
       'Cache-Control': 'no-cache',
+      Vary: 'Accept-Encoding',
+      ...(encoding && { 'Content-Encoding': encoding }),
     });
     res.end(req.method === 'HEAD' ? undefined : body);
   } catch {

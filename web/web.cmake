@@ -103,12 +103,15 @@ function(kov_web_rules)
   # Every wait of the program yields to the browser through Asyncify; the
   # issue's data files (all that mkissue made) are packed beside the
   # program and loaded with it.
-  # The heap grows when a picture needs more (a GIF may declare 4096x4096,
-  # as the picture viewer accepts: some 50 MB), up to 256 MB; where the browser
-  # gives no more, the program stops and the page says so.
+  # The heap starts at 2 MB, the stack's 512 KB included: the whole issue,
+  # its pictures too, reads in some 1.3 MB. It grows when a picture needs
+  # more (a GIF may declare 4096x4096, as the picture viewer accepts: some
+  # 50 MB), up to 256 MB; where the browser gives no more, the program
+  # stops and the page says so.
   set(web_linkflags -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKov -sENVIRONMENT=web
-    -sINITIAL_MEMORY=16777216 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=268435456
+    -sINITIAL_MEMORY=2097152 -sTOTAL_STACK=524288 -sALLOW_MEMORY_GROWTH=1
+    -sMAXIMUM_MEMORY=268435456
     -sEXIT_RUNTIME=0 --preload-file ${KOV_DATA_DIR}@/)
   # They come with mkissue's stamp; no rule names the files themselves.
   set(data_deps ${KOV_ISSUE_STAMP})
@@ -165,7 +168,18 @@ function(kov_web_rules)
     list(APPEND copied ${KOV_WEB_DIR}/${to})
   endwhile()
 
-  add_custom_target(web ALL DEPENDS ${program} ${fonts} ${copied} ${KOV_WEB_DIR}/index.html)
+  # Every file also as .br and .gz beside it, for hosts that send them.
+  set(served ${program} ${fonts} ${copied} ${KOV_WEB_DIR}/index.html)
+  set(compressed)
+  foreach(file ${served})
+    add_custom_command(OUTPUT ${file}.br ${file}.gz
+      COMMAND ${KOV_PYTHON3} ${web_src_dir}/compress.py ${file}
+      DEPENDS ${file} ${web_src_dir}/compress.py
+      VERBATIM)
+    list(APPEND compressed ${file}.br ${file}.gz)
+  endforeach()
+
+  add_custom_target(web ALL DEPENDS ${served} ${compressed})
   add_dependencies(web kov_content kov_datafile kov_pics)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kov_web_rules)

@@ -1,14 +1,21 @@
 // The page's costs against their targets, in headless Chromium on this
-// machine: the opening screen's time and the bytes it takes, the main
-// thread while idle at the main menu, and a key to the first change.
+// machine: the opening screen's time and the bytes it takes (compressed
+// too), the wasm heap it starts with, the main thread while idle at the
+// main menu beside a page of xterm.js alone, and a key to the first change.
 import assert from 'node:assert/strict';
 
 import { pageTest, sleep } from './browser.mjs';
 
 const kFirstScreenMs = 1500;
 const kMaxBytes = 1.5e6;
+const kMaxCompressed = 400 * 1024;
+const kMaxHeap = 8 * 1024 * 1024;
 const kIdleSeconds = 10;
-const kMaxIdleBusy = 0.01;
+const kMaxIdleRatio = 1.2;
+// Below this share (3 ms in 10 s) a page runs only the browser's own
+// housekeeping (its memory monitor, task parking), a millisecond more or
+// less from one page to the next: no page of xterm.js does less.
+const kIdleFloor = 0.0003;
 const kMaxKeyMs = 50;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -30,26 +37,78 @@ pageTest('the opening screen is drawn within 1.5 s of navigation, from at most 1
   const drawn = await kov.page.evaluate(() => window.kovDrawnAt);
   const files = await kov.page.evaluate(() =>
     [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')]
-      .map((e) => ({ name: e.name, bytes: e.decodedBodySize })));
+      .map((e) => ({ name: e.name, bytes: e.decodedBodySize, sent: e.encodedBodySize })));
   const bytes = files.reduce((n, f) => n + f.bytes, 0);
+  const sent = files.reduce((n, f) => n + f.sent, 0);
   console.log(`first screen ${drawn.toFixed(0)} ms after navigation; ` +
-    `${files.length} files, ${bytes} bytes`);
+    `${files.length} files, ${bytes} bytes, ${sent} compressed`);
   assert.ok(drawn <= kFirstScreenMs, `drawn after ${drawn} ms`);
   assert.ok(files.every((f) => f.name.startsWith(kov.url)), 'a file from elsewhere');
   assert.ok(files.every((f) => f.bytes > 0), JSON.stringify(files));
   assert.ok(bytes <= kMaxBytes, `${bytes} bytes`);
+  assert.ok(sent <= kMaxCompressed, `${sent} bytes compressed: ${JSON.stringify(files)}`);
 }, { opening: false });
 
-pageTest('idle at the main menu, the main thread is busy under 1% of the time', async (kov) => {
+pageTest('the wasm heap starts at no more than 8 MB', async (kov) => {
+  // The program's memory, as the page instantiates it.
+  await kov.page.evaluateOnNewDocument(() => {
+    const keep = (result) => {
+      window.kovMemory = (result.instance ?? result).exports.memory;
+      return result;
+    };
+    const instantiate = WebAssembly.instantiate;
+    const streaming = WebAssembly.instantiateStreaming;
+    WebAssembly.instantiate = (...args) => instantiate(...args).then(keep);
+    WebAssembly.instantiateStreaming = (...args) => streaming(...args).then(keep);
+  });
+  await kov.openPage();
+  const heap = await kov.page.evaluate(() => window.kovMemory.buffer.byteLength);
+  console.log(`wasm heap at the opening question: ${heap} bytes`);
+  assert.ok(heap <= kMaxHeap, `${heap} bytes`);
+}, { opening: false });
+
+// A page of xterm.js alone, as the page serves it, with a screen of text.
+const kXtermAlone = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>xterm.js</title>
+<link rel="stylesheet" href="xterm.css"></head>
+<body style="margin:0;background:#000"><div id="t" style="width:1000px;height:750px"></div>
+<script type="module">
+import { Terminal } from './xterm.mjs';
+const term = new Terminal({ cols: 80, rows: 50 });
+term.open(document.getElementById('t'));
+term.write('The quick brown fox jumps over the lazy dog. '.repeat(88));
+term.write('', () => { window.kovReady = true; });
+</script></body></html>`;
+
+// The main thread's busy share of the page over `seconds`, once the
+// browser's own watch after a page's load or its last input (some seconds)
+// is over.
+async function idleBusy(page, seconds) {
+  await sleep(6000);
+  const before = await page.metrics();
+  await sleep(seconds * 1000);
+  const after = await page.metrics();
+  return (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+}
+
+pageTest('idle at the main menu, the main thread is busy at most 1.2x a page of xterm.js alone', async (kov) => {
   await kov.toMainMenu();
-  await sleep(1000);
-  const before = await kov.page.metrics();
-  await sleep(kIdleSeconds * 1000);
-  const after = await kov.page.metrics();
-  const busy = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
-  console.log(`idle main thread busy ${(busy * 100).toFixed(2)}% of ${kIdleSeconds} s`);
-  assert.ok(busy < kMaxIdleBusy, `busy ${busy * 100}%`);
-}, { timeout: 90000 });
+  const ours = await idleBusy(kov.page, kIdleSeconds);
+  // Then xterm.js alone, in a tab of its own in the same browser.
+  const page = await kov.browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (r) => (r.url().endsWith('/xterm-alone.html')
+    ? r.respond({ status: 200, contentType: 'text/html', body: kXtermAlone })
+    : r.continue()));
+  await page.goto(`${kov.url}xterm-alone.html`);
+  await page.waitForFunction(() => window.kovReady);
+  await kov.page.close();
+  const alone = await idleBusy(page, kIdleSeconds);
+  console.log(`idle main thread busy ${(ours * 100).toFixed(3)}% of ${kIdleSeconds} s; ` +
+    `xterm.js alone ${(alone * 100).toFixed(3)}%`);
+  assert.ok(ours <= Math.max(alone * kMaxIdleRatio, kIdleFloor),
+    `busy ${ours * 100}%, xterm.js alone ${alone * 100}%`);
+}, { timeout: 120000 });
 
 pageTest('a key changes the screen within 50 ms', async (kov) => {
   await kov.toMainMenu();

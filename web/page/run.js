@@ -161,6 +161,10 @@ export function startReader({ Terminal, createKov, wasm, data }) {
 
   again.addEventListener('click', start);
   term.open(document.getElementById('terminal'));
+  // Keys reach the terminal as key events, never as typed text: its input
+  // field is read-only, so that it shows no caret, whose blink would
+  // redraw the page twice a second while the reader idles.
+  term.textarea.readOnly = true;
   const say = attachSpeech(term, document.getElementById('said'));
   layOut();
   start();
