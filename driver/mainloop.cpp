@@ -103,23 +103,30 @@ void ChangeMenu(int menu) {
   DrawMenu();
 }
 
+// A press that comes with the pointer's move to where it presses, in one
+// reading (a quick click, a tap, a click while a menu opened), chooses the
+// title there first, as the move alone would have: a click opens what it
+// clicks. A move with the button already held chooses nothing.
 void MainMenuLoop() {
   int mx = 0, my = 0, button = 0;
   GetTextMouseStatus(&mx, &my, &button);
-  int oldmx = mx, oldmy = my;
+  int oldmx = mx, oldmy = my, oldbutton = 0;
   while (true) {
     GetTextMouseStatus(&mx, &my, &button);
+    const bool moved = mx != oldmx || my != oldmy;
     int move = 0;
-    if (mx != oldmx || my != oldmy || button != 0) {
+    if (moved || button != 0) {
       oldmx = mx;
       oldmy = my;
       move = 1;
     }
     if (button != 0) {
+      if (moved && oldbutton == 0) Hover(mx, my);
       Press(mx, my);
     } else if (move == 1) {
       Hover(mx, my);
     }
+    oldbutton = button;
     Wheel();
     Keyboard();
     if (done == 1) break;

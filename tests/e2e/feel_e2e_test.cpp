@@ -597,6 +597,64 @@ TEST_F(FeelTest, ClickOnThePictureAfterTheArtCaptionOpensItOnce) {
   }
 }
 
+// The titles of the open pop-up, top to bottom: where each begins.
+std::vector<Pos> Titles(const Session& s) {
+  std::vector<Pos> titles;
+  for (int row = 1; row <= s.Rows(); ++row) {
+    int left = 0, right = 0;
+    for (int col = 1; col <= s.Cols(); ++col) {
+      const std::string t = s.Text(col, row);
+      if (t == "\u258C") left = col;   // ▌, the pop-up's left edge
+      if (t == "\u2590") right = col;  // ▐, its right edge
+    }
+    for (int col = left + 1; left && col < right; ++col) {
+      if (s.Text(col, row) != " ") {
+        titles.push_back({col, row});
+        break;
+      }
+    }
+  }
+  return titles;
+}
+
+// A click on a title that is not the current one, its move and its press
+// in one write while the menu still opens, opens that title.
+TEST_F(FeelTest, AClickWhileTheMenuOpensOpensWhatItClicks) {
+  Session s(KovOptions(dir_));
+  ASSERT_TRUE(ToMainMenu(s));
+  s.Key("Left");
+  ASSERT_TRUE(Open(s, 9));
+  const std::vector<Pos> titles = Titles(s);
+  ASSERT_GE(titles.size(), 3u) << s.Dump();
+  const Pos third = titles[2];
+  ASSERT_TRUE(s.MouseMove(5, 10));
+  s.Key("Right");
+  ASSERT_TRUE(Open(s, 1));
+  // Once kov has begun the change of menu (its pop-up takes a few hundred
+  // milliseconds to open), the click.
+  const std::size_t before = s.BytesReceived();
+  s.Key("Left");
+  ASSERT_TRUE(s.WaitFor([&] { return s.BytesReceived() != before; }));
+  s.Send(SgrReport(32 + kNoButton, third.col + 1, third.row) +
+         SgrReport(kLeftButton, third.col + 1, third.row) +
+         SgrReport(kLeftButton, third.col + 1, third.row, false));
+  // Whatever entry 3 is (an article or an art page), it opens; back from
+  // it, it is the current entry.
+  ASSERT_TRUE(s.WaitFor(
+      [&] {
+        const Shown now = WhatIsShown(s);
+        return now == Shown::kArticle || now == Shown::kArtPrompt;
+      },
+      kKovTimeout))
+      << s.Dump();
+  ASSERT_TRUE(Settles(s));
+  s.Key(WhatIsShown(s) == Shown::kArticle ? "Escape" : "Space");
+  ASSERT_TRUE(Open(s, 9));
+  EXPECT_EQ(s.Fg(third.col + 1, third.row), kWhite) << "entry 3 is not the one that ran\n"
+                                                    << s.Dump();
+  EXPECT_TRUE(LeaveToBanner(s));
+}
+
 // ---------------------------------------------------------------------------
 // A terminal with the kitty keyboard protocol
 

@@ -174,6 +174,26 @@ TEST_F(MainLoopTest, ClickOnTheFrameRunsTheCurrentEntry) {
   for (const auto& run : g_runs) EXPECT_EQ(run, std::make_pair(1, 2));
 }
 
+// A press that comes in one reading with the move onto a title (a quick
+// click, a tap, a click while the menu opened) runs that title; a press
+// where the pointer already rested runs the current entry, whatever the
+// keys made it.
+TEST_F(MainLoopTest, APressWithItsMoveRunsTheTitleUnderIt) {
+  backend().MouseCell(Next(), 40, y1 + 6, 1);  // entry 3's row, from elsewhere
+  backend().MouseCell(Next(), 40, y1 + 6, 0);
+  Run();
+  ASSERT_FALSE(g_runs.empty());
+  EXPECT_EQ(g_runs.front(), std::make_pair(1, 3));
+  SetUp();
+  backend().MouseCell(Next(), 40, y1 + 6, 0);  // hover: entry 3
+  backend().ExtKey(Next(), kScanUp);           // the keys: entry 2
+  backend().MouseCell(Next(), 40, y1 + 6, 1);  // a press where the pointer rests
+  backend().MouseCell(Next(), 40, y1 + 6, 0);
+  Run();
+  ASSERT_FALSE(g_runs.empty());
+  EXPECT_EQ(g_runs.front(), std::make_pair(1, 2));
+}
+
 TEST_F(MainLoopTest, ButtonHeldRunsTheEntryOnEveryPass) {
   backend().MouseCell(Next(), 40, 36, 1);
   backend().MouseCell(Next(), 40, 36, 0);
