@@ -149,6 +149,26 @@ std::string Header(const std::vector<std::string_view>& lines, int line_no, std:
   return value;
 }
 
+// A fault of a text: thrown, or with `problems` noted, so that the rest of
+// the file is still checked.
+void Fault(const ContentError& e, Problems* problems) {
+  if (!problems) throw e;
+  problems->Add(e);
+}
+
+// The column (from 1) of the character of a body line that passes the
+// viewer's 79 columns (a tab takes 5), and the line's width; 0 if it fits.
+int PastTheView(std::string_view line, int& width) {
+  int past = 0, col = 0;
+  width = 0;
+  for (char c : line) {
+    ++col;
+    width += c == '\t' ? kTabWidth : 1;
+    if (width > kLineChars - 2 && past == 0) past = col;
+  }
+  return past;
+}
+
 }  // namespace
 
 int LaidOutLines(std::string_view body) {
@@ -171,22 +191,39 @@ TextEntry ParseTextEntry(std::string_view text, const std::string& file, Problem
   const bool cp437 = !IsUtf8(text);
   const std::vector<std::string_view> lines = SplitLines(text);
   TextEntry entry;
-  entry.title = Header(lines, 1, "Title", Field::kTitle, file, problems, cp437);
-  entry.author = Header(lines, 2, "Author", Field::kAuthor, file, problems, cp437);
+  const auto header = [&](int line_no, std::string_view key, Field field) {
+    try {
+      return Header(lines, line_no, key, field, file, problems, cp437);
+    } catch (const ContentError& e) {
+      Fault(e, problems);
+      return std::string();
+    }
+  };
+  entry.title = header(1, "Title", Field::kTitle);
+  entry.author = header(2, "Author", Field::kAuthor);
   if (lines.size() >= 3 && !lines[2].empty()) {
-    throw ContentError(file, 3, "expected an empty line after the Author: line");
+    Fault(ContentError(file, 3, "expected an empty line after the Author: line"), problems);
   }
   for (std::size_t i = 3; i < lines.size(); ++i) {
     const int line_no = static_cast<int>(i) + 1;
-    entry.body += ToCp437(lines[i], Field::kBody, file, line_no, problems, cp437);
-    entry.body += "\r\n";
+    const std::string line = ToCp437(lines[i], Field::kBody, file, line_no, problems, cp437);
+    int width = 0;
+    if (const int col = PastTheView(line, width)) {
+      Fault(ContentError(file, line_no, col,
+                         "the line takes " + std::to_string(width) +
+                             " columns; a line holds 79, as the viewer's 80th holds its scroll "
+                             "bar (a tab takes 5)"),
+            problems);
+    }
+    entry.body += line + "\r\n";
     entry.file_lines.resize(static_cast<std::size_t>(LaidOutLines(entry.body)), line_no);
   }
   entry.lines = LaidOutLines(entry.body);
   if (entry.lines > kBufferLines) {
-    throw ContentError(file, entry.FileLine(kBufferLines + 1),
+    Fault(ContentError(file, entry.FileLine(kBufferLines + 1),
                        std::to_string(entry.lines) +
-                           " lines as the reader lays the text out; an article holds 100");
+                           " lines as the reader lays the text out; an article holds 100"),
+          problems);
   }
   return entry;
 }

@@ -36,10 +36,11 @@ struct TextEntry {
 int LaidOutLines(std::string_view body);
 
 // Parses "Title: ", "Author: ", an empty line and the body. The text is
-// UTF-8, or CP437 where it is not well-formed UTF-8. Without `problems` the
-// first fault throws a ContentError; with it, a character that cannot be
-// stored is reported there (and stands as '?'), so that every such
-// character of the file is named in one run.
+// UTF-8, or CP437 where it is not well-formed UTF-8. A body line may take
+// 79 columns (the viewer's 80th holds its scroll bar; a tab takes 5).
+// Without `problems` the first fault throws a ContentError; with it, every
+// fault of the file is reported there (a character that cannot be stored
+// stands as '?'), so that all are named in one run.
 TextEntry ParseTextEntry(std::string_view text, const std::string& file,
                          Problems* problems = nullptr);
 

@@ -58,6 +58,7 @@ class Builder {
 
   void Magazine();
   void Menus();
+  void CheckOnly(const ManifestMenu& menu);
   void Text(const ManifestEntry& e, Entry& out);
   void Art(const ManifestEntry& e, Entry& out);
   void PictureEntry(const ManifestEntry& e, Entry& out);
@@ -150,7 +151,8 @@ void Builder::Text(const ManifestEntry& e, Entry& out) {
                              std::to_string(kViewLines) + " lines or at least " +
                              std::to_string(kFirstPlainScroll));
     }
-    out.title = Title(e, text.title, "");
+    // An empty title has been reported with the file's own faults.
+    out.title = text.title.empty() && e.title.empty() ? "" : Title(e, text.title, "");
     const char separator = static_cast<char>(kSeparator);
     content_.entries[out.number] = text.title + separator + text.author + separator + text.body;
     content_.sources[out.number] = shown;
@@ -197,6 +199,10 @@ std::string CaptionCp437(const std::string& utf8, const std::string& file, int l
 void Builder::Menus() {
   int columns = 0;
   for (const ManifestMenu& menu : m_.menus) {
+    if (menu.beyond_toolbar) {
+      CheckOnly(menu);
+      continue;
+    }
     std::string caption;
     problems_.Try([&] { caption = CaptionCp437(menu.caption, m_.path, menu.line); });
     if (caption.empty() && !menu.caption.empty()) caption = "?";
@@ -222,6 +228,26 @@ void Builder::Menus() {
       entries_.push_back(entry);
     }
   }
+}
+
+// The entries of a menu the toolbar has no room for: their files are
+// checked, so that every fault is named at once, and nothing is kept.
+void Builder::CheckOnly(const ManifestMenu& menu) {
+  for (const ManifestEntry& e : menu.entries) {
+    Entry scratch;
+    scratch.number = -1;
+    const std::size_t before = problems_.list().size();
+    if (e.kind == EntryKind::kText) Text(e, scratch);
+    if (e.kind == EntryKind::kArt) Art(e, scratch);
+    if (e.kind == EntryKind::kPicture) {
+      PictureOut picture;
+      const std::string path = Existing(e.file, e.line);
+      if (!path.empty()) LoadPicture(path, Shown(e.file), picture, problems_);
+    }
+    NamedAt(before, e.file, e.line);
+  }
+  content_.entries.erase(-1);
+  content_.sources.erase(-1);
 }
 
 void Builder::Screens() {

@@ -99,18 +99,15 @@ void ReadMenus(const toml::node* node, Manifest& m, Problems& problems) {
     problems.Add(m.path, 0, 0, "no [[menu]]: an issue has one to nine menus");
     return;
   }
+  int first_beyond = 0;
   for (const toml::node& item : *menus) {
     const toml::table* table = item.as_table();
     if (!table) continue;
-    if (static_cast<int>(m.menus.size()) == kMaxMenus) {
-      problems.Add(m.path, Fields::Line(item), 0,
-                   "menu " + std::to_string(m.menus.size() + 1) +
-                       ": the toolbar holds nine menus; join this one with another");
-      continue;
-    }
     Fields f(*table, "a [[menu]]", m, problems);
     ManifestMenu menu;
     menu.line = Fields::Line(item);
+    menu.beyond_toolbar = static_cast<int>(m.menus.size()) >= kMaxMenus;
+    if (menu.beyond_toolbar && first_beyond == 0) first_beyond = menu.line;
     menu.caption = f.String("caption", true);
     const toml::node* entries = f.Node("entries");
     const toml::array* list = entries ? entries->as_array() : nullptr;
@@ -131,6 +128,12 @@ void ReadMenus(const toml::node* node, Manifest& m, Problems& problems) {
       }
     }
     m.menus.push_back(std::move(menu));
+  }
+  if (const int count = static_cast<int>(m.menus.size()); count > kMaxMenus) {
+    problems.Add(m.path, first_beyond, 0,
+                 std::to_string(count) + " menus; the toolbar holds nine, so join " +
+                     (count > 10 ? "menus 10 to " + std::to_string(count) + " with others"
+                                 : "menu 10 with another"));
   }
 }
 

@@ -28,6 +28,7 @@ struct ManifestEntry {
 struct ManifestMenu {
   std::string caption;  // UTF-8, '·' for the dots
   int line = 0;
+  bool beyond_toolbar = false;  // a tenth menu or later: reported, its entries still checked
   std::vector<ManifestEntry> entries;
 };
 

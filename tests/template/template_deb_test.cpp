@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/e2e/harness.h"
@@ -50,6 +52,19 @@ TEST(TemplatePackage, ItsOwnManualPageAndDocuments) {
   EXPECT_NE(page.find("STARTER Magazine, issue One"), std::string::npos);
   EXPECT_NE(page.find("/usr/lib/games/kov-starter/issue1"), std::string::npos);
   EXPECT_EQ(page.find("issue Seven"), std::string::npos);
+  EXPECT_NE(page.find("\n.B kov-starter \\-c"), std::string::npos);
+  EXPECT_EQ(page.find("\n.B kov "), std::string::npos);
+  EXPECT_EQ(page.find("/usr/share/doc/kov/"), std::string::npos);
+  // The door's snippets name its command, account and keys file only.
+  for (const char* file : {"kov-starter-door.conf", "kov-starter-door-limits.conf"}) {
+    std::ifstream in(kRoot / "usr/share/doc/kov-starter/examples" / file);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("kov-starter"), std::string::npos) << file;
+    for (const char* stale :
+         {" kov ", " kov\n", "kov door", "/doc/kov/", "/games/kov ", "\nkov\t"}) {
+      EXPECT_EQ(text.find(stale), std::string::npos) << file << ": \"" << stale << "\"";
+    }
+  }
 }
 
 }  // namespace

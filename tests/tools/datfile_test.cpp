@@ -66,8 +66,16 @@ TEST(TextEntry, LinesCountedAsTheReaderLaysThemOut) {
   for (const auto& c : cases) EXPECT_EQ(LaidOutLines(c.body), c.lines) << c.body;
   std::string wide;
   for (int i = 0; i < 51; ++i) wide += x80 + "x\n";
-  ExpectFault([&] { ParseTextEntry("Title: t\nAuthor: a\n\n" + wide, "e09.txt"); },
-              "e09.txt:54: ", "102 lines as the reader lays the text out; an article holds 100");
+  // Every fault of the file in one run: each line past 79 columns, then
+  // the length.
+  Problems problems;
+  ParseTextEntry("Title: t\nAuthor: a\n\n" + wide, "e09.txt", &problems);
+  ASSERT_EQ(problems.list().size(), 52u);
+  EXPECT_EQ(problems.list()[0].rfind("e09.txt:4:80: the line takes 81 columns; a line holds 79", 0),
+            0u)
+      << problems.list()[0];
+  EXPECT_EQ(problems.list().back(),
+            "e09.txt:54: 102 lines as the reader lays the text out; an article holds 100");
 }
 
 TEST(TextEntry, FaultsNameFileAndLine) {
@@ -109,6 +117,18 @@ TEST(TextEntry, FaultsNameFileAndLine) {
                 "e09.txt:" + std::to_string(c.line) + ":", c.message);
   }
   ExpectFault([&] { ParseTextEntry(head + lines101, "e09.txt"); }, "e09.txt:104: ", "101 lines");
+  // A line of 79 columns fits, of 80 not; a tab takes 5.
+  EXPECT_NO_THROW(ParseTextEntry(head + std::string(79, 'x') + "\n", "e09.txt"));
+  ExpectFault([&] { ParseTextEntry(head + "\t" + std::string(75, 'x') + "\n", "e09.txt"); },
+              "e09.txt:4:76: ", "the line takes 80 columns; a line holds 79");
+  // A fault in the header hides none in the body.
+  Problems all;
+  ParseTextEntry("Title: " + std::string(40, 't') + "\nAuthor: y\n\nsnow ☃ and mid·dot\n",
+                 "e09.txt", &all);
+  ASSERT_EQ(all.list().size(), 3u);
+  EXPECT_NE(all.list()[0].find("e09.txt:1: title has 40 characters"), std::string::npos);
+  EXPECT_EQ(all.list()[1].rfind("e09.txt:4:6: U+2603", 0), 0u);
+  EXPECT_EQ(all.list()[2].rfind("e09.txt:4:15: U+00B7", 0), 0u);
 }
 
 TEST(Preface, PaddedToTheFirstEntry) {
