@@ -18,6 +18,7 @@
 #include "picview/render.h"
 #include "picview/scale.h"
 #include "picview/terminal.h"
+#include "term/queries.h"
 
 namespace kov::picview {
 namespace {
@@ -174,9 +175,13 @@ int Show(const Picture& picture, const ViewerOptions& options) {
   if (!term.Begin()) return 0;
   ProbeResult probe = Probe(term);
   if (probe.mode == GraphicsMode::kKitty) term.UseKittyCleanup();
-  term.EnableMouse();
-  Showing s{picture, options, probe,
-            ChooseColorDepth(std::getenv("COLORTERM"), std::getenv("TERM"), probe.mode)};
+  // GNU screen holds a lone Escape until the next key while mouse reports
+  // are on, and has no 24-bit colour.
+  const bool screen = MultiplexerFromEnvironment() == Multiplexer::kScreen;
+  if (!screen) term.EnableMouse();
+  ColorDepth depth = ChooseColorDepth(std::getenv("COLORTERM"), std::getenv("TERM"), probe.mode);
+  if (screen) depth = ColorDepth::k256;
+  Showing s{picture, options, probe, depth};
   Draw(term, s);
   InputWatcher watcher;  // one for the showing: it knows the buttons down
   if (WaitForRequest(term, s, watcher) == InputEvent::kClick) AwaitRelease(term, watcher);

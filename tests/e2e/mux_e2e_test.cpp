@@ -263,6 +263,42 @@ TEST(ScreenTest, EscapeClosesTheArticleViewerWithinHalfASecond) {
   EXPECT_TRUE(LeaveWith(s, 0));
 }
 
+// The picture under GNU screen, from a terminal that says it takes 24-bit
+// colour (COLORTERM comes through screen): drawn in colours screen can
+// show, and closed by Escape within half a second.
+TEST(ScreenTest, ThePictureShowsInColourAndEscapeClosesIt) {
+  const MuxCase screen{"Screen", Mux::kScreen, nullptr, false};
+  MuxServer server(screen);
+  IssueDir dir;
+  SessionOptions o = server.Options(dir);
+  o.colorterm = "truecolor";
+  Session s(o);
+  ASSERT_TRUE(s.WaitForText("Choice:", kKovTimeout)) << s.Dump();
+  s.Send("y");
+  ASSERT_TRUE(AtMenu(s, "About This Issue"));
+  s.Key("Right");
+  ASSERT_TRUE(AtMenu(s, "Salt Lake at Dusk"));
+  s.Key("Enter");
+  ASSERT_TRUE(s.WaitFor([&] { return PictureShown(s); }, kKovTimeout)) << s.Dump();
+  ASSERT_TRUE(s.WaitQuiet(Millis(500), kKovTimeout));
+  // The picture's middle row holds colours beyond black and grey.
+  int coloured = 0;
+  for (int col = 1; col <= s.Cols(); ++col) {
+    const CellInfo c = s.Cell(col, 25);
+    const auto grey = [](std::uint32_t rgb) {
+      return (rgb >> 16) == ((rgb >> 8) & 0xFF) && ((rgb >> 8) & 0xFF) == (rgb & 0xFF);
+    };
+    coloured += !grey(c.fg) || !grey(c.bg);
+  }
+  EXPECT_GT(coloured, 20) << s.Dump();
+  const auto pressed = std::chrono::steady_clock::now();
+  s.Key("Escape");
+  ASSERT_TRUE(Shows(s, Shown::kMainMenu, Millis(5000))) << "Escape did not close the picture";
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, Millis(500));
+  ASSERT_TRUE(AtMenu(s, "Salt Lake at Dusk"));
+  EXPECT_TRUE(LeaveWith(s, 0));
+}
+
 // Nothing kov or the picture viewer sends stays behind in tmux: the pane's
 // title after kov has ended is the one it had before (an APC string, the
 // kitty graphics query, would have become the title).
