@@ -228,8 +228,25 @@ TEST_P(MuxTest, EveryScreenOfTheTourMatchesTheDirectRun) {
     s->Key("Escape");
     ASSERT_TRUE(AtMenu(*s, "Inventory of a Drawer"));
   }
-  EXPECT_TRUE(LeaveToBanner(direct));
-  EXPECT_TRUE(LeaveWith(mux, 0));
+  // The closing question and the closing screen.
+  const struct {
+    const char* key;
+    const char* mark;
+    const char* what;
+  } closing[] = {{"\x1b", "Choice :", "the closing question"},
+                 {"n", "Press any key to continue!", "the closing screen"}};
+  for (const auto& step : closing) {
+    for (Session* s : {&direct, &mux}) {
+      s->Send(step.key);
+      ASSERT_TRUE(s->WaitForText(step.mark, kKovTimeout)) << s->Dump();
+      ASSERT_TRUE(Settles(*s));
+    }
+    EXPECT_TRUE(SameScreen(direct, mux, step.what));
+  }
+  for (Session* s : {&direct, &mux}) {
+    s->Send("x");
+    EXPECT_TRUE(Ended(*s, 0));
+  }
 }
 
 // Escape acts at once under GNU screen, which with mouse tracking on would
