@@ -88,7 +88,7 @@ ManifestEntry ReadEntry(const toml::table& table, const Manifest& m, Problems& p
                  "kind \"" + kind + "\": an entry is \"text\", \"art\" or \"picture\"");
   }
   e.file = f.String("file", true);
-  e.title = f.String("title", e.kind == EntryKind::kPicture);
+  e.title = f.String("title", false);  // where one is missing, the build says so
   if (const auto lines = f.Integer("lines")) e.lines = static_cast<int>(*lines);
   return e;
 }

@@ -48,7 +48,7 @@ TEST(Mkissue, EveryFaultOfTheFolderInOneRunAndNothingWritten) {
       {f + "issue.toml:29: ", "kind \"video\": an entry is \"text\", \"art\" or \"picture\""},
       {f + "issue.toml:30: ", "a ninth entry in the menu \"··One··\"; a menu holds eight"},
       {f + "issue.toml:34: ", "unknown key \"captoin\""},
-      {f + "issue.toml:70: ", "10 menus; the toolbar holds nine, so join menu 10 with another"},
+      {f + "issue.toml:71: ", "10 menus; the toolbar holds nine, so join menu 10 with another"},
       {f + "issue.toml:22: ", "has 42 characters; a title holds 31"},
       {f + "texts/long.txt:104: ",
        "101 lines as the reader lays the text out; an article holds 100"},
@@ -67,7 +67,8 @@ TEST(Mkissue, EveryFaultOfTheFolderInOneRunAndNothingWritten) {
        "19 lines laid out, so its end sits just below the 17-line view"},
       {f + "texts/longtitle.txt:1: ", "title has 35 characters; the reader shows 31"},
       {f + "texts/nbsp.txt:4:3: ", "byte 255, which ends an entry; write a plain space"},
-      {f + "issue.toml:72: ", "texts/gone.txt: no such file"},  // in a menu past the ninth
+      {f + "issue.toml:40: ", "pictures/closer.png: no title; give the entry a title"},
+      {f + "issue.toml:73: ", "texts/gone.txt: no such file"},  // in a menu past the ninth
       {f + "screens/short.bin: ", "(named on line 14 of issue.toml)"},
   };
   ASSERT_EQ(got.size(), std::size(expected) + 1) << ReadContentFile((out / "stderr").string());
@@ -75,7 +76,7 @@ TEST(Mkissue, EveryFaultOfTheFolderInOneRunAndNothingWritten) {
     EXPECT_EQ(got[i].rfind(expected[i].where, 0), 0u) << got[i];
     EXPECT_NE(got[i].find(expected[i].what), std::string::npos) << got[i];
   }
-  EXPECT_EQ(got.back(), "mkissue: 16 problems in " + kFaults + "; nothing was written");
+  EXPECT_EQ(got.back(), "mkissue: 17 problems in " + kFaults + "; nothing was written");
   EXPECT_EQ(ReadContentFile((out / "data" / "KOV1.DAT").string()), "the previous build");
   EXPECT_FALSE(fs::exists(out / "issue_tables.cpp"));
   fs::remove_all(out);
