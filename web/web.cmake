@@ -101,8 +101,8 @@ function(kov_web_rules)
     ${web_src_dir}/main.cpp)
 
   # Every wait of the program yields to the browser through Asyncify; the
-  # issue's data files (all that mkissue made) are packed beside the
-  # program and loaded with it.
+  # magazine's data file is packed beside the program and loaded with it,
+  # the pictures lie beside the page, fetched when first shown.
   # The heap starts at 2 MB, the stack's 512 KB included: the whole issue,
   # its pictures too, reads in some 1.3 MB. It grows when a picture needs
   # more (a GIF may declare 4096x4096, as the picture viewer accepts: some
@@ -112,7 +112,7 @@ function(kov_web_rules)
     -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKov -sENVIRONMENT=web
     -sINITIAL_MEMORY=2097152 -sTOTAL_STACK=524288 -sALLOW_MEMORY_GROWTH=1
     -sMAXIMUM_MEMORY=268435456
-    -sEXIT_RUNTIME=0 --preload-file ${KOV_DATA_DIR}@/)
+    -sEXIT_RUNTIME=0 --preload-file ${KOV_DATA_DIR}/KOV1.DAT@/KOV1.DAT)
   # They come with mkissue's stamp; no rule names the files themselves.
   set(data_deps ${KOV_ISSUE_STAMP})
   set(program ${KOV_WEB_DIR}/kov.js ${KOV_WEB_DIR}/kov.wasm ${KOV_WEB_DIR}/kov.data)
@@ -179,7 +179,16 @@ function(kov_web_rules)
     list(APPEND compressed ${file}.br ${file}.gz)
   endforeach()
 
-  add_custom_target(web ALL DEPENDS ${served} ${compressed})
+  # The pictures, whatever mkissue names them, and their copies.
+  set(pictures_stamp ${web_obj_dir}/pictures.txt)
+  add_custom_command(OUTPUT ${pictures_stamp}
+    COMMAND ${CMAKE_COMMAND} -DFROM=${KOV_DATA_DIR} -DTO=${KOV_WEB_DIR} -DPYTHON=${KOV_PYTHON3}
+      -DCOMPRESS=${web_src_dir}/compress.py -DSTAMP=${pictures_stamp} -P ${web_src_dir}/pictures.cmake
+    DEPENDS ${data_deps} ${web_src_dir}/pictures.cmake ${web_src_dir}/compress.py
+    COMMENT "pictures.cmake: the issue's pictures beside the page"
+    VERBATIM)
+
+  add_custom_target(web ALL DEPENDS ${served} ${compressed} ${pictures_stamp})
   add_dependencies(web kov_content kov_datafile kov_pics)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kov_web_rules)

@@ -15,6 +15,7 @@
 #include "dos/mouse_driver.h"
 #include "dos/pointer.h"
 #include "dos/textscreen.h"
+#include "picview/options.h"
 #include "picview/scale.h"
 #include "term/sequences.h"
 #include "web/launch.h"
@@ -42,6 +43,14 @@ EM_ASYNC_JS(void, kov_page_wait, (double ms, int idle), { await Module.page.wait
 EM_ASYNC_JS(void, kov_page_picture, (const unsigned char* rgba, int w, int h),
             { await Module.page.picture(HEAPU8.slice(rgba, rgba + w * h * 4), w, h); });
 
+// Fetches `name` from beside the page into the program's files, if it can
+// (a picture, when first shown).
+EM_ASYNC_JS(void, kov_page_fetch, (const char* name), {
+  const file = UTF8ToString(name);
+  const bytes = await Module.page.fetchFile(file);
+  if (bytes) FS.writeFile(file, bytes);
+});
+
 // A line the picture viewer would have written to its standard error.
 EM_JS(void, kov_page_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
 
@@ -62,6 +71,17 @@ constexpr Duration kLongWait = std::chrono::hours(1);
 // Autowrap off, cursor off, mouse and focus reports (the page's terminal
 // is the screen already; the page gives it back).
 constexpr char kEnterScreen[] = KOV_AUTOWRAP_OFF KOV_CURSOR_OFF KOV_MOUSE_ON KOV_FOCUS_ON;
+
+// The picture a command line names, fetched when not among the program's
+// files yet; one that cannot be fetched stays missing, which the picture
+// viewer's launch reports.
+void FetchPicture(const char* const argv[]) {
+  std::vector<std::string> args;
+  for (std::size_t i = 1; argv && argv[0] && argv[i]; ++i) args.emplace_back(argv[i]);
+  const picview::ViewerOptions options = picview::ParseViewerOptions(args);
+  if (options.picture.empty() || access(options.picture.c_str(), F_OK) == 0) return;
+  kov_page_fetch(options.picture.c_str());
+}
 
 }  // namespace
 
@@ -124,6 +144,7 @@ void WebBackend::Gather(Duration timeout) {
 int WebBackend::Spawn(const char* path, const char* const argv[]) {
   frames_.Want();
   Present(Now(), false);
+  FetchPicture(argv);
   auto show = [this](const picview::Picture& picture, const picview::ViewerOptions& options) {
     const std::vector<std::uint8_t> rgb = picview::ComposeScreen(picture, options.mode);
     std::vector<unsigned char> rgba(rgb.size() / 3 * 4, 255);

@@ -63,7 +63,7 @@ pageTest('a slow load shows its progress until the opening question', async (kov
   const cdp = await kov.page.createCDPSession();
   await cdp.send('Network.enable');
   await cdp.send('Network.emulateNetworkConditions', {
-    offline: false, latency: 40, downloadThroughput: 200 * 1024, uploadThroughput: 100 * 1024,
+    offline: false, latency: 40, downloadThroughput: 40 * 1024, uploadThroughput: 40 * 1024,
   });
   await kov.page.goto(kov.url, { waitUntil: 'domcontentloaded' });
   const seen = new Set();
@@ -79,12 +79,9 @@ pageTest('a slow load shows its progress until the opening question', async (kov
   assert.equal((await notices(kov)).status, null, 'the progress line gone');
 }, { opening: false, timeout: 90000 });
 
-// The issue's data package with the picture entry's file replaced by a GIF
-// that declares 4096x4096 pixels and holds none.
+// The picture entry's file, as the page fetches it, replaced by a GIF that
+// declares 4096x4096 pixels and holds none.
 async function withHugeGif(kov) {
-  const loader = await (await fetch(`${kov.url}kov.js`)).text();
-  const at = loader.match(/"filename":"\/KOV4\.DAT","start":(\d+),"end":(\d+)/);
-  assert.ok(at, 'no KOV4.DAT in the data package');
   const side = [0x00, 0x10];  // 4096, little-endian
   const gif = Buffer.from([
     ...Buffer.from('GIF89a'), ...side, ...side, 0x80, 0, 0,  // a 2-colour table
@@ -93,12 +90,9 @@ async function withHugeGif(kov) {
     2, 1, 0x2c, 0,  // LZW: a clear code and the end, no pixel
     0x3b,
   ]);
-  const data = Buffer.from(await (await fetch(`${kov.url}kov.data`)).arrayBuffer());
-  data.fill(0, Number(at[1]), Number(at[2]));
-  gif.copy(data, Number(at[1]));
   await kov.page.setRequestInterception(true);
   kov.page.on('request', (r) =>
-    r.url().endsWith('/kov.data') ? r.respond({ status: 200, body: data }) : r.continue());
+    r.url().endsWith('/KOV4.DAT') ? r.respond({ status: 200, body: gif }) : r.continue());
 }
 
 async function openPicture(kov) {
@@ -134,7 +128,9 @@ pageTest('a failure inside the program is told, and Read again starts afresh', a
   await openPicture(kov);
   const n = await waitForNotice(kov, 'the failure told', (s) => s.failure && s.again);
   assert.match(n.failure, /The reader stopped/);
-  kov.errors.length = 0;  // the program's abort
+  // The program's abort, which the browser reports on its own time.
+  await kov.waitFor('the abort reported', () => kov.errors.some((e) => /Abort/.test(e)));
+  kov.errors.length = 0;
   await kov.page.click('#again');
   await kov.waitFor('a fresh opening question', (rows) =>
     rows.length === 25 && rows.some((r) => r.includes('Choice:')));

@@ -9,6 +9,8 @@ import { pageTest, sleep } from './browser.mjs';
 const kFirstScreenMs = 1500;
 const kMaxBytes = 1.5e6;
 const kMaxCompressed = 400 * 1024;
+const kSlowLink = 100 * 1024;  // bytes a second
+const kSlowFirstScreenMs = 4000;
 const kMaxHeap = 8 * 1024 * 1024;
 const kIdleSeconds = 10;
 const kMaxIdleRatio = 1.2;
@@ -47,6 +49,26 @@ pageTest('the opening screen is drawn within 1.5 s of navigation, from at most 1
   assert.ok(files.every((f) => f.bytes > 0), JSON.stringify(files));
   assert.ok(bytes <= kMaxBytes, `${bytes} bytes`);
   assert.ok(sent <= kMaxCompressed, `${sent} bytes compressed: ${JSON.stringify(files)}`);
+}, { opening: false });
+
+pageTest('at 100 KB/s the opening question stands within 4 s of navigation', async (kov) => {
+  await kov.page.evaluateOnNewDocument(() => {
+    new MutationObserver((_, observer) => {
+      if ((document.querySelector('.xterm-rows')?.textContent ?? '').includes('Choice:')) {
+        window.kovDrawnAt = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
+  await kov.page.emulateNetworkConditions({ download: kSlowLink, upload: kSlowLink, latency: 20 });
+  await kov.page.goto(kov.url);
+  await kov.waitForText('Choice:', 30000);
+  const drawn = await kov.page.evaluate(() => window.kovDrawnAt);
+  const files = await kov.page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((e) => e.startTime < window.kovDrawnAt)
+    .map((e) => `${e.name.split('/').pop()} ${e.encodedBodySize}`));
+  console.log(`at 100 KB/s the opening question after ${drawn.toFixed(0)} ms; before it: ${files.join(', ')}`);
+  assert.ok(drawn <= kSlowFirstScreenMs, `after ${drawn} ms`);
 }, { opening: false });
 
 pageTest('the wasm heap starts at no more than 8 MB', async (kov) => {

@@ -235,15 +235,12 @@ pageTest('the picture entry shows the picture on a 4:3 frame until a key', async
 });
 
 pageTest('a damaged picture shows nothing and returns, as from the picture viewer', async (kov) => {
-  // The picture entry's file, cut to half inside the packed data files.
-  const loader = await (await fetch(`${kov.url}kov.js`)).text();
-  const at = loader.match(/"filename":"\/KOV4\.DAT","start":(\d+),"end":(\d+)/);
-  assert.ok(at, 'no KOV4.DAT in the data package');
-  const data = Buffer.from(await (await fetch(`${kov.url}kov.data`)).arrayBuffer());
-  data.fill(0, Math.floor((Number(at[1]) + Number(at[2])) / 2), Number(at[2]));
+  // The picture entry's file, its second half zeroed, as the page fetches it.
+  const data = Buffer.from(await (await fetch(`${kov.url}KOV4.DAT`)).arrayBuffer());
+  data.fill(0, Math.floor(data.length / 2));
   await kov.page.setRequestInterception(true);
   kov.page.on('request', (r) =>
-    r.url().endsWith('/kov.data') ? r.respond({ status: 200, body: data }) : r.continue());
+    r.url().endsWith('/KOV4.DAT') ? r.respond({ status: 200, body: data }) : r.continue());
   const messages = [];
   kov.page.on('console', (m) => messages.push(m.text()));
   await kov.openPage();

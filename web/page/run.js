@@ -119,6 +119,15 @@ export function startReader({ Terminal, createKov, wasm, data }) {
     announce(text) {
       say(text);
     },
+    // A file from beside the page (a picture, when first shown), or null.
+    async fetchFile(name) {
+      try {
+        const response = await fetch(name);
+        return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+      } catch {
+        return null;
+      }
+    },
     ended() {
       running = false;
       again.hidden = false;
