@@ -68,10 +68,14 @@ std::string StartupQueryBytes() {
   return out;
 }
 
+// Screen first: started inside tmux, screen inherits TMUX, and tmux inside
+// screen STY, so with both set either may be the inner one, and screen's
+// rules (no mouse, no 24-bit colour, no erase in colour) are safe in both.
 Multiplexer MultiplexerFromEnvironment() {
   const char* term = std::getenv("TERM");
+  if (Set("STY")) return Multiplexer::kScreen;
   if (Set("TMUX") || StartsWith(term, "tmux")) return Multiplexer::kTmux;
-  if (Set("STY") || StartsWith(term, "screen")) return Multiplexer::kScreen;
+  if (StartsWith(term, "screen")) return Multiplexer::kScreen;
   return Multiplexer::kNone;
 }
 

@@ -37,8 +37,8 @@ std::string StartupQueryBytes();
 // A multiplexer between kov and the terminal, which answers for itself.
 enum class Multiplexer { kNone, kTmux, kScreen };
 
-// From the environment: TMUX or STY set, or a TERM of tmux's or screen's
-// own (as after SSH from inside one).
+// From the environment: STY or TMUX set, or a TERM of tmux's or screen's
+// own (as after SSH from inside one); screen where both are set.
 Multiplexer MultiplexerFromEnvironment();
 
 class TerminalAnswers {

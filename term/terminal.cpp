@@ -77,11 +77,13 @@ bool TerminalBackend::Start() {
     return false;
   }
   mouse_ = true;
-  color_mode_ = ColorModeFor(term, std::getenv("COLORTERM"));
+  env_colour_ = ColorModeFor(term, std::getenv("COLORTERM"));
+  color_mode_ = env_colour_;
   glyphs_ = LocaleIsUtf8() ? Glyphs::kUtf8 : Glyphs::kAscii;
   multiplexer_ = MultiplexerFromEnvironment();
   mouse_tracking_ = multiplexer_ != Multiplexer::kScreen;
-  erase_in_colour_ = ErasesInColour(term);
+  entry_erases_ = ErasesInColour(term);
+  erase_in_colour_ = entry_erases_;
   answers_ = TerminalAnswers();
   answers_awaited_ = false;
   // No REP until the terminal has named itself as repeating any character.
@@ -255,22 +257,24 @@ void TerminalBackend::TakeSizeReport(int rows, int cols) {
 // where the terminal itself has named itself as repeating any character
 // and no multiplexer stands between; 24-bit colour where it has named
 // itself as taking it (xterm's XTERM_VERSION counts outside a
-// multiplexer); under GNU screen at most 256 colours (screen 4 has no
+// multiplexer); under GNU screen at most 256 colours (screen 4 drops
 // 24-bit colour), no reliance on the erase (its default is defbce off) and
-// no mouse tracking. A change of colours or of the erase redraws whole.
+// no mouse tracking. The innermost multiplexer is the one that answers
+// DA2; before its answer, the environment's. A change of colours or of the
+// erase redraws whole.
 void TerminalBackend::ApplyAnswers() {
-  const Multiplexer mux =
-      multiplexer_ != Multiplexer::kNone ? multiplexer_ : answers_.multiplexer();
+  const Multiplexer answered = answers_.multiplexer();
+  const Multiplexer mux = answered != Multiplexer::kNone ? answered : multiplexer_;
   const bool direct =
       answers_.TakesDirectColour() ||
       (answers_.Version().empty() && VersionTakesDirectColour(Env("XTERM_VERSION")));
-  ColorMode colour = color_mode_;
+  ColorMode colour = env_colour_;
   if (mux == Multiplexer::kNone && direct) colour = ColorMode::kTrueColor;
   if (mux == Multiplexer::kScreen && colour == ColorMode::kTrueColor) colour = ColorMode::k256;
-  const bool erase = erase_in_colour_ && mux != Multiplexer::kScreen;
-  if (mux == Multiplexer::kScreen && mouse_tracking_) {
-    mouse_tracking_ = false;
-    if (active_) WriteAll(kMouseOff);
+  const bool erase = entry_erases_ && mux != Multiplexer::kScreen;
+  if (const bool tracking = mux != Multiplexer::kScreen; tracking != mouse_tracking_) {
+    mouse_tracking_ = tracking;
+    if (active_) WriteAll(tracking ? kMouseOn : kMouseOff);
   }
   const bool repeat = mux == Multiplexer::kNone && answers_.RepeatsAnyChar();
   if (colour != color_mode_ || erase != erase_in_colour_) {

@@ -84,6 +84,8 @@ class TerminalBackend : public LoopBackend {
   bool answers_awaited_ = false;
   Multiplexer multiplexer_ = Multiplexer::kNone;  // as the environment tells
   bool erase_in_colour_ = true;                   // the renderer may rely on bce
+  ColorMode env_colour_ = ColorMode::kTrueColor;  // what TERM and COLORTERM say
+  bool entry_erases_ = true;                      // TERM's entry has bce
   // Mouse tracking is asked for (not under GNU screen, which then holds a
   // lone Escape until the next key).
   bool mouse_tracking_ = false;

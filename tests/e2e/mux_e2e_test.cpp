@@ -249,14 +249,26 @@ TEST_P(MuxTest, EveryScreenOfTheTourMatchesTheDirectRun) {
   }
 }
 
+void EscapeClosesTheArticleViewer(bool in_tmux);
+
 // Escape acts at once under GNU screen, which with mouse tracking on would
 // hold a lone Escape until the next key: from the article viewer to the
 // menu within half a second (screen's own wait for a sequence is 300 ms).
+// Screen started inside tmux inherits TMUX: screen, the inner one, counts.
 TEST(ScreenTest, EscapeClosesTheArticleViewerWithinHalfASecond) {
+  for (const bool in_tmux : {false, true}) {
+    SCOPED_TRACE(in_tmux ? "screen inside tmux" : "screen");
+    EscapeClosesTheArticleViewer(in_tmux);
+  }
+}
+
+void EscapeClosesTheArticleViewer(bool in_tmux) {
   const MuxCase screen{"Screen", Mux::kScreen, nullptr, true};
   MuxServer server(screen);
   IssueDir dir;
-  Session s(server.Options(dir));
+  SessionOptions o = server.Options(dir);
+  if (in_tmux) o.env["TMUX"] = "/tmp/tmux-0/default,1234,0";
+  Session s(o);
   ASSERT_TRUE(s.WaitForText("Choice:", kKovTimeout)) << s.Dump();
   s.Send("y");
   ASSERT_TRUE(AtMenu(s, "About This Issue"));

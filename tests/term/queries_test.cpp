@@ -4,7 +4,10 @@
 #include "term/queries.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,49 @@ TEST(QueriesTest, SizeReports) {
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(cols, c.cols);
   }
+}
+
+// The innermost multiplexer by the environment: screen where both are set
+// (screen inside tmux inherits TMUX; tmux inside screen, STY, and there
+// screen's rules are safe too).
+TEST(QueriesTest, MultiplexerFromTheEnvironment) {
+  struct Case {
+    const char* term;
+    const char* tmux;
+    const char* sty;
+    Multiplexer mux;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, nullptr, Multiplexer::kNone},
+      {"xterm-256color", "/tmp/t,1,0", nullptr, Multiplexer::kTmux},
+      {"tmux-256color", nullptr, nullptr, Multiplexer::kTmux},
+      {"xterm-256color", nullptr, "1.pts-0.host", Multiplexer::kScreen},
+      {"screen.xterm-256color", nullptr, nullptr, Multiplexer::kScreen},
+      {"screen.xterm-256color", "/tmp/t,1,0", "1.pts-0.host", Multiplexer::kScreen},
+      {"tmux-256color", "/tmp/t,1,0", "1.pts-0.host", Multiplexer::kScreen},
+  };
+  const char* names[] = {"TERM", "TMUX", "STY"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* n : names) {
+    const char* v = std::getenv(n);
+    saved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  const auto put = [](const char* name, const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  for (const Case& c : cases) {
+    put("TERM", c.term);
+    put("TMUX", c.tmux);
+    put("STY", c.sty);
+    EXPECT_EQ(MultiplexerFromEnvironment(), c.mux)
+        << c.term << (c.tmux ? " TMUX" : "") << (c.sty ? " STY" : "");
+  }
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    put(names[i], saved[i] ? saved[i]->c_str() : nullptr);
 }
 
 // xterm's entry has bce; screen's lack it, and so does Debian's
