@@ -1,5 +1,6 @@
 # cmake -DIN=index.html -DOUT=FILE -DTITLE="NAME Magazine, issue N" -P page_title.cmake:
-# the web page with the issue it shows in its title, heading and frame label, where
+# the web page with the issue it shows in its title, heading and frame label
+# (or the web app manifest with it as its name), where
 # the page names issue Seven.
 file(READ ${IN} page)
 set(seven "VANTORLIX Magazine, issue Seven")

@@ -34,6 +34,10 @@ foreach(f ${font_dir}/Px_IBM_VGA8.ttf ${font_dir}/Px_IBM_BIOS.ttf ${font_licence
   endif()
 endforeach()
 
+# The page's icon is drawn from the issue's logo by a native tool, which
+# writes it with libpng.
+pkg_check_modules(KOV_WEB_PNG REQUIRED IMPORTED_TARGET libpng)
+
 # The program's sources: everything in kov_program, the emulated PC and
 # the generated content it links, the wait loop, renderer and input decoder
 # of the terminal platform, the picture viewer's option parser and picture
@@ -168,16 +172,13 @@ function(kov_web_rules)
     list(APPEND copied ${KOV_WEB_DIR}/${to})
   endwhile()
 
-  # Every file also as .br and .gz beside it, for hosts that send them.
-  set(served ${program} ${fonts} ${copied} ${KOV_WEB_DIR}/index.html)
-  set(compressed)
-  foreach(file ${served})
-    add_custom_command(OUTPUT ${file}.br ${file}.gz
-      COMMAND ${KOV_PYTHON3} ${web_src_dir}/compress.py ${file}
-      DEPENDS ${file} ${web_src_dir}/compress.py
-      VERBATIM)
-    list(APPEND compressed ${file}.br ${file}.gz)
-  endforeach()
+  # The web app manifest, which names the issue, for installing the page.
+  add_custom_command(OUTPUT ${KOV_WEB_DIR}/manifest.webmanifest
+    COMMAND ${CMAKE_COMMAND} -DIN=${web_src_dir}/page/manifest.webmanifest
+      -DOUT=${KOV_WEB_DIR}/manifest.webmanifest "-DTITLE=${KOV_ISSUE_TITLE}"
+      -P ${CMAKE_SOURCE_DIR}/tools/page_title.cmake
+    DEPENDS ${web_src_dir}/page/manifest.webmanifest ${CMAKE_SOURCE_DIR}/tools/page_title.cmake
+    VERBATIM)
 
   # The pictures, whatever mkissue names them, and their copies.
   set(pictures_stamp ${web_obj_dir}/pictures.txt)
@@ -187,6 +188,40 @@ function(kov_web_rules)
     DEPENDS ${data_deps} ${web_src_dir}/pictures.cmake ${web_src_dir}/compress.py
     COMMENT "pictures.cmake: the issue's pictures beside the page"
     VERBATIM)
+
+  # The icons, of the sizes the manifest names.
+  add_executable(kov_mkicon ${web_src_dir}/mkicon.cpp)
+  target_include_directories(kov_mkicon PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(kov_mkicon PRIVATE kov_content PkgConfig::KOV_WEB_PNG)
+  set(icons)
+  foreach(size 192 512)
+    add_custom_command(OUTPUT ${KOV_WEB_DIR}/icon-${size}.png
+      COMMAND kov_mkicon ${KOV_WEB_DIR}/icon-${size}.png ${size}
+      DEPENDS kov_mkicon
+      VERBATIM)
+    list(APPEND icons ${KOV_WEB_DIR}/icon-${size}.png)
+  endforeach()
+
+  # The service worker keeps every file of the build, by its content.
+  set(kept ${program} ${fonts} ${copied} ${icons} ${KOV_WEB_DIR}/index.html
+    ${KOV_WEB_DIR}/manifest.webmanifest)
+  add_custom_command(OUTPUT ${KOV_WEB_DIR}/sw.js
+    COMMAND ${KOV_PYTHON3} ${web_src_dir}/offline.py ${web_src_dir}/page/sw.js ${KOV_WEB_DIR}/sw.js
+      ${KOV_WEB_DIR} ${pictures_stamp} ${kept}
+    DEPENDS ${web_src_dir}/offline.py ${web_src_dir}/page/sw.js ${pictures_stamp} ${kept}
+    COMMENT "offline.py: the service worker, build/web/sw.js"
+    VERBATIM)
+
+  # Every file also as .br and .gz beside it, for hosts that send them.
+  set(served ${kept} ${KOV_WEB_DIR}/sw.js)
+  set(compressed)
+  foreach(file ${served})
+    add_custom_command(OUTPUT ${file}.br ${file}.gz
+      COMMAND ${KOV_PYTHON3} ${web_src_dir}/compress.py ${file}
+      DEPENDS ${file} ${web_src_dir}/compress.py
+      VERBATIM)
+    list(APPEND compressed ${file}.br ${file}.gz)
+  endforeach()
 
   add_custom_target(web ALL DEPENDS ${served} ${compressed} ${pictures_stamp})
   add_dependencies(web kov_content kov_datafile kov_pics)

@@ -94,6 +94,9 @@ export class Kov {
       defaultViewport: kViewport,
     });
     kov.page = await kov.browser.newPage();
+    // Every request goes to the server (where a test answers some itself),
+    // not to the service worker's copies; the offline test turns this off.
+    await kov.page.setBypassServiceWorker(true);
     kov.errors = [];
     kov.page.on('pageerror', (e) => kov.errors.push(e.message));
     return kov;

@@ -118,6 +118,7 @@ pageTest('idle at the main menu, the main thread is busy at most 1.2x a page of 
   const ours = await idleBusy(kov.page, kIdleSeconds);
   // Then xterm.js alone, in a tab of its own in the same browser.
   const page = await kov.browser.newPage();
+  await page.setBypassServiceWorker(true);  // the reader's worker has no such page
   await page.setRequestInterception(true);
   page.on('request', (r) => (r.url().endsWith('/xterm-alone.html')
     ? r.respond({ status: 200, contentType: 'text/html', body: kXtermAlone })
