@@ -117,6 +117,29 @@ pageTest('a GIF declaring 4096x4096 is refused as by the picture viewer; the men
   assert.equal((await notices(kov)).failure, null);
 }, { opening: false });
 
+pageTest('a picture answered 404 or damaged is named in the page, and the menu goes on', async (kov) => {
+  let answer = { status: 404, body: 'not found\n' };
+  await kov.page.setRequestInterception(true);
+  kov.page.on('request', (r) => (r.url().endsWith('/KOV4.DAT')
+    ? r.respond({ ...answer, contentType: 'text/html' }) : r.continue()));
+  await openPicture(kov);
+  let n = await waitForNotice(kov, 'the 404 told', (s) => s.failure);
+  assert.match(n.failure, /KOV4\.DAT could not be shown: the server answered 404/);
+  assert.match(n.failure, /every file of the web folder/);
+  await kov.waitForRowText(49, 'Info');
+  // The next key takes the notice away and moves the menu.
+  await kov.key('ArrowDown');
+  await kov.waitForText(title(5));
+  assert.equal((await notices(kov)).failure, null);
+  // A page of HTML where the picture should be: the picture viewer's words.
+  answer = { status: 200, body: '<!doctype html><p>Not here' };
+  await kov.key('ArrowUp');
+  await kov.key('Enter');
+  n = await waitForNotice(kov, 'the damaged picture told', (s) => s.failure);
+  assert.match(n.failure, /KOV4\.DAT could not be shown: /);
+  await kov.waitForRowText(49, 'Info');
+}, { opening: false });
+
 pageTest('a failure inside the program is told, and Read again starts afresh', async (kov) => {
   // A browser that gives the program no more memory than it starts with.
   await kov.page.evaluateOnNewDocument(() => {

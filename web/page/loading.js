@@ -187,3 +187,17 @@ export function showFailure(error) {
 export function hideFailure() {
   failure.hidden = true;
 }
+
+// A file the reader fetches on its way (a picture, when first shown) did
+// not come, or came damaged (`what`, as the picture viewer says it): said
+// in the page until the next key or press, while the reader goes on.
+export function showMissing(file, what, host = kCopyAll) {
+  failure.replaceChildren(...[`${file} could not be shown: ${what}.`, host]
+    .map((line) => Object.assign(document.createElement('p'), { textContent: line })));
+  failure.hidden = false;
+  const hide = () => {
+    hideFailure();
+    for (const type of ['keydown', 'pointerdown']) removeEventListener(type, hide, true);
+  };
+  for (const type of ['keydown', 'pointerdown']) addEventListener(type, hide, true);
+}

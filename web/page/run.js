@@ -6,13 +6,14 @@
 import { clearInput, divert, queueInput, take, wait } from './input.js';
 import { attachKeys } from './keys.js';
 import { cellAt, fit, fitPicture, kColumns, kFonts } from './layout.js';
-import { hideFailure, loaded, showFailure } from './loading.js';
+import { hideFailure, loaded, showFailure, showMissing } from './loading.js';
 import { attachSpeech } from './speech.js';
 import { attachTouch } from './touch.js';
 
 const frame = document.getElementById('frame');
 const canvas = document.getElementById('picture');
 const again = document.getElementById('again');
+const failureBox = document.getElementById('failure');
 const encoder = new TextEncoder();
 
 // `Terminal` (xterm.js), `createKov` (the program's loader), its `wasm`
@@ -113,20 +114,29 @@ export function startReader({ Terminal, createKov, wasm, data }) {
         };
       });
     },
+    // The picture viewer's line: a picture it could not show.
     message(text) {
       console.error(text);
+      const m = text.match(/^[^:]+: ([^:]+): (.*)$/);
+      // Unless the page has said already why the file is not there.
+      if (m && failureBox.hidden) {
+        showMissing(m[1], m[2], 'The host must serve every file of the web folder (build/web/) as it was built.');
+      }
     },
     announce(text) {
       say(text);
     },
     // A file from beside the page (a picture, when first shown), or null.
+    // Said in the page when it fails; the picture viewer then finds no file.
     async fetchFile(name) {
       try {
         const response = await fetch(name);
-        return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
-      } catch {
-        return null;
+        if (response.ok) return new Uint8Array(await response.arrayBuffer());
+        showMissing(name, `the server answered ${response.status} ${response.statusText}`.trim());
+      } catch (e) {
+        showMissing(name, `the connection failed (${e.message})`, 'Check the connection and try again.');
       }
+      return null;
     },
     ended() {
       running = false;
