@@ -374,9 +374,12 @@ TEST_P(OrphanTest, PictureViewerEndsWithKov) {
   const int sig = GetParam();
   // The shell reads a line after kov, and tries again while it cannot (a
   // group out of the terminal's foreground reads nothing), so that it
-  // stays and keeps the terminal open whatever kov leaves.
+  // stays and keeps the terminal open whatever kov leaves. It tells kov's
+  // status only after that line: told at once, it could land on the picture
+  // viewer's screen, which the viewer then takes away with it.
   Session s(ShellScript("cd '" + dir_.path().string() +
-                        "' && ./kov; echo kov-status $?; until read line; do sleep 0.1; done"));
+                        "' && ./kov; st=$?; until read line; do sleep 0.1; done; "
+                        "echo kov-status $st; read line"));
   ASSERT_TRUE(ToMainMenu(s));
   ASSERT_TRUE(ToPicture(s));
   const std::vector<pid_t> kov = Children(s.Pid());
@@ -384,13 +387,15 @@ TEST_P(OrphanTest, PictureViewerEndsWithKov) {
   const std::vector<pid_t> viewer = Children(kov[0]);
   ASSERT_EQ(viewer.size(), 1u);
   kill(kov[0], sig);
-  ASSERT_TRUE(s.WaitForText("kov-status " + std::to_string(128 + sig))) << s.Dump();
   EXPECT_TRUE(s.WaitFor([&] { return Gone(viewer[0]); }, 3000ms))
       << "the picture viewer outlives kov";
   if (!Gone(viewer[0])) kill(viewer[0], SIGKILL);
   EXPECT_TRUE(s.WaitFor([&] { return !s.AltScreen() && s.MouseMode() == MouseTracking::kNone; }))
       << "the picture viewer's screen or mouse reports are left on\n"
       << s.Dump();
+  // The shell has the terminal again: it reads this line and tells kov's end.
+  s.Send("\n");
+  EXPECT_TRUE(s.WaitForText("kov-status " + std::to_string(128 + sig))) << s.Dump();
   s.Send("\n");
   EXPECT_TRUE(Ended(s, 0));
 }
