@@ -1,5 +1,6 @@
-# cmake -P check of the layers: every #include "folder/file" of the tree's
-# own code points into its own layer or one below it.
+# cmake -P check of the layers: every #include of the tree's own code,
+# "..." or <...>, with `../` or without, points into its own layer or one
+# below it; one that climbs out of the tree counts as pointing up.
 #   dos/                                  the emulated PC: itself only
 #   term/                                 the terminal platform: dos/
 #   screen/                               the program's screens: dos/
@@ -13,9 +14,9 @@
 # does, may reach term/ as well.
 # Tests and benchmarks include what they test.
 #   MODE=check: checks SOURCE; fails naming every include that points up.
-#   MODE=upward: checks a copy of SOURCE's code in WORK with one include
-#   into the program added to dos/, and fails unless that check fails and
-#   names the file.
+#   MODE=upward: checks a copy of SOURCE's code in WORK with includes
+#   into the program, written each way, added to dos/, and fails unless
+#   that check fails and names every one.
 cmake_minimum_required(VERSION 3.25)
 
 set(program driver menu reader art mouse)
@@ -55,10 +56,25 @@ function(upward_includes root out)
       set(n 0)
       foreach(line IN LISTS lines)
         math(EXPR n "${n} + 1")
-        if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([A-Za-z0-9_]+)/")
-          set(target ${CMAKE_MATCH_1})
-          if(target IN_LIST folders AND NOT target IN_LIST allowed)
+        # "path" is looked for beside the including file first, then, as
+        # <path> is, from the tree's root (which is on the include path);
+        # either way the path is resolved, `../` and all, and its first
+        # folder is the layer it reaches.
+        if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]")
+          set(path ${CMAKE_MATCH_2})
+          get_filename_component(here ${src} DIRECTORY)
+          set(resolved ${path})
+          if(CMAKE_MATCH_1 STREQUAL "\"" AND EXISTS ${root}/${here}/${path})
+            set(resolved ${here}/${path})
+          endif()
+          cmake_path(NORMAL_PATH resolved)
+          if(resolved MATCHES "^\\.\\./")
             list(APPEND found "${src}:${n}: ${line}")
+          elseif(resolved MATCHES "^([A-Za-z0-9_]+)/")
+            set(target ${CMAKE_MATCH_1})
+            if(target IN_LIST folders AND NOT target IN_LIST allowed)
+              list(APPEND found "${src}:${n}: ${line}")
+            endif()
           endif()
         endif()
       endforeach()
@@ -78,11 +94,25 @@ elseif(MODE STREQUAL "upward")
   foreach(dir ${folders})
     file(COPY ${SOURCE}/${dir} DESTINATION ${WORK} PATTERN node_modules EXCLUDE)
   endforeach()
+  # The same header reached four ways; each line must be named.
+  set(forms
+    "#include \"menu/menus.h\""
+    "#include <menu/menus.h>"
+    "#include \"../menu/menus.h\""
+    "#  include \"./../dos/../menu/menus.h\"")
+  list(JOIN forms "\n" lines)
   file(READ ${WORK}/dos/textscreen.cpp text)
-  file(WRITE ${WORK}/dos/textscreen.cpp "#include \"menu/menus.h\"\n${text}")
+  file(WRITE ${WORK}/dos/textscreen.cpp "${lines}\n${text}")
   upward_includes(${WORK} found)
-  if(NOT found MATCHES "^dos/textscreen.cpp:1: #include \"menu/menus.h\"$")
-    message(FATAL_ERROR "an include from dos/ into the program was not found: '${found}'")
+  set(expected)
+  set(n 0)
+  foreach(form IN LISTS forms)
+    math(EXPR n "${n} + 1")
+    list(APPEND expected "dos/textscreen.cpp:${n}: ${form}")
+  endforeach()
+  if(NOT found STREQUAL expected)
+    list(JOIN found "\n  " text)
+    message(FATAL_ERROR "includes from dos/ into the program were not all found:\n  ${text}")
   endif()
 else()
   message(FATAL_ERROR "MODE must be check or upward")
