@@ -9,8 +9,13 @@ BUILD := build
 # ISSUE=path/to/folder builds that issue instead of issue Seven, in a tree
 # of its own, build/issues/NAME (NAME the folder's name, tests off): `make`,
 # `make run`, `make web` and `make deb` all take it.
+# A path with a space is refused here, before any tree is made: make
+# splits it into words.
 ISSUE ?=
 ifneq ($(ISSUE),)
+ifneq ($(words $(ISSUE)),1)
+$(error an issue folder's path may not hold a space: $(ISSUE))
+endif
 ISSUE_TREE := $(BUILD)/issues/$(notdir $(abspath $(ISSUE)))
 ISSUE_ARGS := -DKOV_CONTENT_DIR=$(abspath $(ISSUE))
 endif
