@@ -289,6 +289,9 @@ void TerminalBackend::ApplyAnswers() {
 
 void TerminalBackend::Present(Duration now, bool waiting) {
   AwaitAnswers();
+  // A new size that came while the answers were awaited is drawn for now:
+  // the wait after this frame may block until a key.
+  BeforeTurn();
   const TextScreen& s = Screen();
   // A terminal shorter than the 80x50 screen keeps its first row for the
   // hint, unless an error line is pinned there.
